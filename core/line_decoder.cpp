@@ -1,0 +1,122 @@
+#include "core/line_decoder.h"
+
+#include <cmath>
+#include <limits>
+
+#include "core/number_text.h"
+#include "core/program_data.h"
+
+namespace vesk {
+
+std::string_view TelemetryReport::Field(std::size_t index) const {
+  if (index >= fieldCount_ || index >= kUsedFields) return {};
+  return std::string_view(ReportText).substr(fields_[index].begin, fields_[index].length);
+}
+
+bool TelemetryReport::Assign(std::string_view reportText) {
+  ReportText.assign(reportText);
+  fieldCount_ = 0;
+  std::size_t begin = 0;
+  while (fieldCount_ < kUsedFields) {
+    const std::size_t comma = reportText.find(',', begin);
+    const std::size_t end = comma == std::string_view::npos ? reportText.size() : comma;
+    fields_[fieldCount_++] = {begin, end - begin};
+    if (comma == std::string_view::npos) break;
+    begin = comma + 1;
+  }
+  return fieldCount_ == kUsedFields;
+}
+
+std::string_view ReasonText(ReportError error) {
+  switch (error) {
+    case ReportError::kNoLabel:
+      return "no \"T#\" in the line";
+    case ReportError::kNoComma:
+      return "no comma after the sequence characters";
+    case ReportError::kTooFewFields:
+      return "fewer than seven fields";
+    case ReportError::kSequenceOutOfRange:
+      return "sequence number outside 0 to 999";
+    case ReportError::kValueOutOfRange:
+      return "value out of range";
+    case ReportError::kCountsOutOfRange:
+      return "temperature counts outside -32768 to 32767";
+  }
+  return "unknown";
+}
+
+bool IsTagged(std::string_view line) { return line.find("VESK") != std::string_view::npos; }
+
+float TempFromCounts(std::int16_t counts) {
+  // Left to right, each product formed from the left, in double precision; the build turns
+  // off floating-point contraction so that no fused multiply-add changes the last bit.
+  const double c = counts;
+  const double t = 9e-6 * c * c * c - 0.0031 * c * c + 0.7019 * c - 33.024;
+  return static_cast<float>(t);
+}
+
+std::optional<std::int16_t> TemperatureCounts(std::string_view field) {
+  const double counts = RoundHalfEven(LeadingNumber(field));
+  if (!(counts >= std::numeric_limits<std::int16_t>::min() &&
+        counts <= std::numeric_limits<std::int16_t>::max())) {
+    return std::nullopt;
+  }
+  return static_cast<std::int16_t>(counts);
+}
+
+double AnalogValue(int channel, std::string_view field) {
+  const double counts = LeadingNumber(field);
+  return channel == 0 ? counts / 10 : counts * 2;
+}
+
+namespace {
+
+// `value` narrowed to single precision, or nothing when it would not be finite there.
+// Checked before the conversion, which is undefined for values beyond the float range.
+std::optional<float> ToSingle(double value) {
+  // Doubles below FLT_MAX plus half an ulp round to FLT_MAX; from there on they round to inf.
+  constexpr double kLimit = 0x1.ffffffp+127;
+  if (!(std::fabs(value) < kLimit)) return std::nullopt;
+  return static_cast<float>(value);
+}
+
+}  // namespace
+
+std::optional<TelemetryReport> DecodeReport(std::string_view line, ReportError* why) {
+  auto fail = [why](ReportError error) -> std::optional<TelemetryReport> {
+    if (why) *why = error;
+    return std::nullopt;
+  };
+
+  const std::size_t pos = line.find("T#");
+  if (pos == std::string_view::npos) return fail(ReportError::kNoLabel);
+  // Exactly three characters between "T#" and the comma; they are not examined here.
+  if (pos + 5 >= line.size() || line[pos + 5] != ',') return fail(ReportError::kNoComma);
+
+  // Every check happens before the first write, so a rejected report leaves no trace.
+  TelemetryReport report;
+  if (!report.Assign(line.substr(pos))) return fail(ReportError::kTooFewFields);
+
+  const std::int64_t seq = SequenceNumber(report.Field(0));
+  if (seq < 0 || seq >= kFrameSlots) return fail(ReportError::kSequenceOutOfRange);
+
+  std::array<float, kChannelCount> values{};
+  for (int ch = 0; ch < 4; ++ch) {
+    const std::optional<float> value = ToSingle(AnalogValue(ch, report.Field(ch + 1)));
+    if (!value) return fail(ReportError::kValueOutOfRange);
+    values[ch] = *value;
+  }
+  const std::optional<std::int16_t> counts = TemperatureCounts(report.Field(5));
+  if (!counts) return fail(ReportError::kCountsOutOfRange);
+  // The stored temperature is the curve value as its "##.##" text shows it.
+  values[4] = static_cast<float>(RegionalNumber(HundredthsText(TempFromCounts(*counts))));
+
+  FrameRecord& slot = Program().frames[static_cast<std::size_t>(seq)];
+  slot.Text = report.ReportText;
+  Program().frameList.Append(report.Field(0));
+  slot.Values = values;
+  slot.StatusBits = report.Field(6);
+  return report;
+}
+
+}  // namespace vesk

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vesk {
+
+// The parsed form of one telemetry report. Only fields 0 to 6 are kept; the report text keeps
+// whatever follows them.
+class TelemetryReport {
+ public:
+  static constexpr std::size_t kUsedFields = 7;
+
+  std::string ReportText;  // the line from its first "T#" to the end
+
+  // Field `index` (0 to 6) of the report text cut at every ",".
+  [[nodiscard]] std::string_view Field(std::size_t index) const;
+  [[nodiscard]] std::string_view Label() const { return Field(0); }
+  [[nodiscard]] std::size_t FieldCount() const { return fieldCount_; }
+
+  // Cuts `reportText` into fields; false when it has fewer than seven.
+  bool Assign(std::string_view reportText);
+
+ private:
+  struct Span {
+    std::size_t begin = 0;
+    std::size_t length = 0;
+  };
+  std::array<Span, kUsedFields> fields_{};
+  std::size_t fieldCount_ = 0;
+};
+
+// Why a tagged line gave no frame.
+enum class ReportError {
+  kNoLabel,             // no "T#" in the line
+  kNoComma,             // the fifth character after "T#" is not ","
+  kTooFewFields,        // fewer than seven fields
+  kSequenceOutOfRange,  // the sequence number is outside 0 to 999
+  kValueOutOfRange,     // a value does not fit single precision
+  kCountsOutOfRange,    // temperature counts outside the 16-bit range
+};
+[[nodiscard]] std::string_view ReasonText(ReportError error);
+
+// Whether the line belongs to the satellite: it holds "VESK", exact case, anywhere.
+[[nodiscard]] bool IsTagged(std::string_view line);
+
+// Finds the report of a tagged line and stores it: the frame store slot of its sequence number
+// and the frame list are updated when it returns. Gives nothing, and changes nothing, when the
+// line holds no report or one that cannot be stored soundly; `why` then tells the reason.
+std::optional<TelemetryReport> DecodeReport(std::string_view line, ReportError* why = nullptr);
+
+// The transmitter temperature curve, degrees Celsius, of a 16-bit count.
+[[nodiscard]] float TempFromCounts(std::int16_t counts);
+
+// The 16-bit temperature count of a temperature field: LeadingNumber rounded halves to even.
+// Nothing when it is not finite or lies outside -32768 to 32767.
+[[nodiscard]] std::optional<std::int16_t> TemperatureCounts(std::string_view field);
+
+// Engineering value of analog field `channel` (0 to 3) in double precision: volts or mA.
+[[nodiscard]] double AnalogValue(int channel, std::string_view field);
+
+}  // namespace vesk

@@ -1,0 +1,296 @@
+#include "core/number_text.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <string>
+#include <system_error>
+
+#include "core/program_data.h"
+
+namespace vesk {
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool Ignored(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+int DigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return 99;
+}
+
+// Value of the hexadecimal or octal digits of `text` from its start.
+double RadixNumber(std::string_view text, int radix) {
+  double value = 0;
+  for (const char c : text) {
+    if (Ignored(c)) continue;
+    const int digit = DigitValue(c);
+    if (digit >= radix) break;
+    value = value * radix + digit;
+  }
+  return value;
+}
+
+// The decimal exponent of a number's text such as "-0.0012e5": where its first significant
+// digit stands. Decides overflow against underflow when from_chars reports the range exceeded.
+long long LeadingDigitExponent(const std::string& number) {
+  long long position = 0;  // power of ten of the digit being looked at, before the exponent
+  std::size_t i = (number[0] == '-' || number[0] == '+') ? 1 : 0;
+  const std::size_t mark = number.find('.');
+  const std::size_t mantissaEnd = number.find('e');
+  const std::size_t intEnd = std::min({mark, mantissaEnd, number.size()});
+  long long exponent = 0;
+  if (mantissaEnd != std::string::npos) {
+    std::from_chars(number.data() + mantissaEnd + 1, number.data() + number.size(), exponent);
+  }
+  position = static_cast<long long>(intEnd - i) - 1;
+  for (; i < number.size() && i < mantissaEnd; ++i) {
+    if (number[i] == '.') continue;
+    if (number[i] != '0') return position + exponent;
+    --position;
+  }
+  return 0;
+}
+
+}  // namespace
+
+double LeadingNumber(std::string_view text) {
+  std::size_t i = 0;
+  auto skip = [&] {
+    while (i < text.size() && Ignored(text[i])) ++i;
+  };
+  skip();
+  if (i + 1 < text.size() && text[i] == '&') {
+    std::size_t j = i + 1;
+    while (j < text.size() && Ignored(text[j])) ++j;
+    if (j < text.size() && (text[j] == 'H' || text[j] == 'h')) {
+      return RadixNumber(text.substr(j + 1), 16);
+    }
+    if (j < text.size() && (text[j] == 'O' || text[j] == 'o')) {
+      return RadixNumber(text.substr(j + 1), 8);
+    }
+    return 0;
+  }
+
+  // Collect the number without the ignored characters, in from_chars' own syntax.
+  std::string number;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
+    if (text[i] == '-') number += '-';
+    ++i;
+  }
+  bool anyDigit = false;
+  bool seenMark = false;
+  for (skip(); i < text.size(); ++i, skip()) {
+    const char c = text[i];
+    if (IsDigit(c)) {
+      number += c;
+      anyDigit = true;
+    } else if (c == '.' && !seenMark) {
+      number += c;
+      seenMark = true;
+    } else {
+      break;
+    }
+  }
+  if (!anyDigit) return 0;
+
+  if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
+    ++i;
+    skip();
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
+      negative = text[i] == '-';
+      ++i;
+    }
+    // Saturate the exponent: beyond this every mantissa over- or underflows anyway, and a
+    // bounded exponent keeps LeadingDigitExponent's arithmetic safe.
+    long long exponent = 0;
+    bool expDigit = false;
+    for (skip(); i < text.size() && IsDigit(text[i]); ++i, skip()) {
+      exponent = std::min<long long>(exponent * 10 + (text[i] - '0'), 1'000'000'000);
+      expDigit = true;
+    }
+    if (expDigit) {
+      number += 'e';
+      if (negative) number += '-';
+      number += std::to_string(exponent);
+    }
+  }
+
+  double value = 0;
+  const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
+  (void)end;
+  if (ec == std::errc::result_out_of_range) {
+    const bool negative = number[0] == '-';
+    if (LeadingDigitExponent(number) > 0) {
+      return negative ? -std::numeric_limits<double>::infinity()
+                      : std::numeric_limits<double>::infinity();
+    }
+    return negative ? -0.0 : 0.0;
+  }
+  return value;
+}
+
+namespace {
+
+// The decimal digits and exponent of `value` correctly rounded to `digits` significant digits:
+// value = 0.d1d2d3... x 10^(exponent + 1), the digits without trailing zeros.
+struct Decimal {
+  bool negative = false;
+  std::string digits;
+  int exponent = 0;
+};
+
+Decimal ToDecimal(double value, int digits) {
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                    std::chars_format::scientific, digits - 1);
+  const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
+  Decimal decimal;
+  std::size_t i = 0;
+  if (text[0] == '-') {
+    decimal.negative = true;
+    i = 1;
+  }
+  const std::size_t e = text.find('e');
+  for (; i < e; ++i) {
+    if (text[i] != '.') decimal.digits += text[i];
+  }
+  std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(),
+                  decimal.exponent);
+  while (decimal.digits.size() > 1 && decimal.digits.back() == '0') decimal.digits.pop_back();
+  return decimal;
+}
+
+}  // namespace
+
+std::string GeneralText(double value, int digits) {
+  return GeneralText(value, digits, Program().decimalMark);
+}
+
+std::string GeneralText(double value, int digits, char decimalMark) {
+  if (value == 0) return "0";
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value < 0 ? "-Infinity" : "Infinity";
+
+  const Decimal d = ToDecimal(value, digits);
+  std::string text = d.negative ? "-" : "";
+  if (d.exponent < -4 || d.exponent >= digits) {
+    text += d.digits[0];
+    if (d.digits.size() > 1) {
+      text += decimalMark;
+      text.append(d.digits, 1);
+    }
+    text += d.exponent < 0 ? "E-" : "E+";
+    const int magnitude = std::abs(d.exponent);
+    if (magnitude < 10) text += '0';
+    text += std::to_string(magnitude);
+    return text;
+  }
+  if (d.exponent < 0) {
+    text += '0';
+    text += decimalMark;
+    text.append(static_cast<std::size_t>(-d.exponent - 1), '0');
+    text += d.digits;
+    return text;
+  }
+  const auto intDigits = static_cast<std::size_t>(d.exponent) + 1;
+  if (d.digits.size() <= intDigits) {
+    text += d.digits;
+    text.append(intDigits - d.digits.size(), '0');
+  } else {
+    text.append(d.digits, 0, intDigits);
+    text += decimalMark;
+    text.append(d.digits, intDigits);
+  }
+  return text;
+}
+
+std::string HundredthsText(float value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value < 0 ? "-Infinity" : "Infinity";
+
+  // Rounding happens on the 7-digit decimal form, not on the binary value: 1014.774658203125f
+  // reads as 1014.775 and so gives 1014.78, as a reader of that decimal form expects.
+  const Decimal d = ToDecimal(value, 7);
+  std::string integer;                     // integer digits, without leading zeros
+  std::string hundredths;                  // exactly the first two decimal digits
+  char next = '0';                         // the third decimal digit, which decides the rounding
+  auto digitAt = [&](int power) -> char {  // the digit of 10^power
+    const int index = d.exponent - power;
+    return index >= 0 && index < static_cast<int>(d.digits.size()) ? d.digits[index] : '0';
+  };
+  for (int power = d.exponent; power >= 0; --power) integer += digitAt(power);
+  hundredths += digitAt(-1);
+  hundredths += digitAt(-2);
+  next = digitAt(-3);
+
+  std::string all = integer + hundredths;
+  if (next >= '5') {
+    int i = static_cast<int>(all.size()) - 1;
+    for (; i >= 0 && all[i] == '9'; --i) all[i] = '0';
+    if (i >= 0) {
+      ++all[i];
+    } else {
+      all.insert(all.begin(), '1');
+    }
+  }
+  integer = all.substr(0, all.size() - 2);
+  hundredths = all.substr(all.size() - 2);
+  integer.erase(0, std::min(integer.find_first_not_of('0'), integer.size()));
+  while (!hundredths.empty() && hundredths.back() == '0') hundredths.pop_back();
+
+  // A value that rounds to zero has no sign: it reads back as 0, not as -0.
+  const bool zero = integer.empty() && hundredths.empty();
+  std::string text = d.negative && !zero ? "-" : "";
+  text += integer;
+  text += Program().decimalMark;
+  text += hundredths;
+  return text;
+}
+
+double RegionalNumber(std::string_view text) {
+  const char mark = Program().decimalMark;
+  std::string number;
+  number.reserve(text.size() + 1);
+  std::size_t i = 0;
+  if (i < text.size() && text[i] == '-') number += text[i++];
+  bool any = false;
+  bool seenMark = false;
+  for (; i < text.size(); ++i) {
+    if (IsDigit(text[i])) {
+      number += text[i];
+      any = true;
+    } else if (text[i] == mark && !seenMark) {
+      number += '.';
+      seenMark = true;
+    } else {
+      break;
+    }
+  }
+  if (!any) return 0;
+  double value = 0;
+  std::from_chars(number.data(), number.data() + number.size(), value);
+  return value;
+}
+
+double RoundHalfEven(double value) {
+  if (!std::isfinite(value)) return value;
+  const double floor = std::floor(value);
+  const double fraction = value - floor;
+  if (fraction < 0.5) return floor;
+  if (fraction > 0.5) return floor + 1;
+  return std::fmod(floor, 2) == 0 ? floor : floor + 1;
+}
+
+std::int64_t SequenceNumber(std::string_view label) {
+  const std::string_view digits = label.size() > 2 ? label.substr(2, 3) : std::string_view();
+  return static_cast<std::int64_t>(RoundHalfEven(LeadingNumber(digits)));
+}
+
+}  // namespace vesk

@@ -1,0 +1,181 @@
+#include "core/line_decoder.h"
+
+#include <string>
+
+#include "core/number_text.h"
+#include "tests/core/test_support.h"
+
+namespace vesk {
+namespace {
+
+using namespace std::string_literals;
+
+using LineDecoderTest = ProgramTest;
+class DecoderMarkTest : public DecimalMarkTest {};
+
+TEST_P(DecoderMarkTest, DecodesTheExampleReport) {
+  const auto report = DecodeReport("2007-01-08 VESK>APRS: T#123,125,040,030,010,100,10100000");
+  ASSERT_TRUE(report);
+  EXPECT_EQ(report->ReportText, "T#123,125,040,030,010,100,10100000");
+  EXPECT_EQ(report->Label(), "T#123");
+  const FrameRecord& slot = Program().frames[123];
+  EXPECT_EQ(slot.Text, "T#123,125,040,030,010,100,10100000");
+  EXPECT_EQ(slot.Values[0], 12.5f);
+  EXPECT_EQ(slot.Values[1], 80.0f);
+  EXPECT_EQ(slot.Values[2], 60.0f);
+  EXPECT_EQ(slot.Values[3], 20.0f);
+  EXPECT_EQ(slot.Values[4], 15.17f);
+  EXPECT_EQ(slot.StatusBits, "10100000");
+  ASSERT_EQ(Program().frameList.Count(), 1u);
+  EXPECT_EQ(Program().frameList.At(0), "T#123");
+  EXPECT_EQ(GeneralText(slot.Values[4], 7), Regional("15.17"));
+}
+
+TEST(IsTagged, NeedsVeskInExactCase) {
+  EXPECT_TRUE(IsTagged("VESK"));
+  EXPECT_TRUE(IsTagged("xxVESKyy"));
+  EXPECT_TRUE(IsTagged("\0\xFFVESK\x80"s));
+  EXPECT_FALSE(IsTagged("Vesk T#123,1,1,1,1,1,1"));
+  EXPECT_FALSE(IsTagged("VES K"));
+  EXPECT_FALSE(IsTagged(""));
+}
+
+TEST_P(DecoderMarkTest, TemperatureCurveAndStoredValue) {
+  struct Case {
+    std::int16_t counts;
+    float curve;
+    float stored;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, -33.024f, -33.02f, "-33.02"}, {50, -4.554f, -4.55f, "-4.55"},
+      {60, -0.126f, -0.13f, "-.13"},    {61, 0.299629f, 0.3f, ".3"},
+      {100, 15.166f, 15.17f, "15.17"},  {128, 24.90317f, 24.9f, "24.9"},
+      {200, 55.356f, 55.36f, "55.36"},  {255, 93.61537f, 93.62f, "93.62"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.counts);
+    EXPECT_FLOAT_EQ(TempFromCounts(c.counts), c.curve);
+    EXPECT_EQ(HundredthsText(TempFromCounts(c.counts)), Regional(c.text));
+    const std::string line = "VESK T#001,0,0,0,0," + std::to_string(c.counts) + ",0";
+    ASSERT_TRUE(DecodeReport(line));
+    EXPECT_EQ(Program().frames[1].Values[4], c.stored);
+  }
+}
+
+TEST_F(LineDecoderTest, CurveRisesSteadilyAndCrossesZeroAfterSixty) {
+  for (int c = -32768; c < 32767; ++c) {
+    // Far out, neighbouring counts may share one single-precision value; never does it fall.
+    ASSERT_LE(TempFromCounts(static_cast<std::int16_t>(c)),
+              TempFromCounts(static_cast<std::int16_t>(c + 1)))
+        << c;
+  }
+  EXPECT_LT(TempFromCounts(60), 0);
+  EXPECT_GT(TempFromCounts(61), 0);
+}
+
+TEST_F(LineDecoderTest, LinesWithoutAQualifyingFirstLabelGiveNothing) {
+  struct Case {
+    const char* line;
+    ReportError why;
+  };
+  const Case cases[] = {
+      {"VESK no report", ReportError::kNoLabel},
+      {"VESK T#12,125,040,030,010,100,1", ReportError::kNoComma},
+      {"VESK T#1234,125,040,030,010,100,1", ReportError::kNoComma},
+      {"VESK T#12,x T#123,125,040,030,010,100,1", ReportError::kNoComma},
+      {"VESK t#123,125,040,030,010,100,1", ReportError::kNoLabel},
+      {"VESK T#123", ReportError::kNoComma},
+      {"VESK T#", ReportError::kNoComma},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    ReportError why{};
+    EXPECT_FALSE(DecodeReport(c.line, &why));
+    EXPECT_EQ(why, c.why);
+  }
+  EXPECT_EQ(Program().frameList.Count(), 0u);
+}
+
+TEST_F(LineDecoderTest, FieldsAreCutAtEveryComma) {
+  // Extra fields stay in the report text only; text after the bits stays in the bits.
+  auto report = DecodeReport("VESK T#007,1,2,3,4,5,10100000 abc,extra,more");
+  ASSERT_TRUE(report);
+  EXPECT_EQ(report->ReportText, "T#007,1,2,3,4,5,10100000 abc,extra,more");
+  EXPECT_EQ(Program().frames[7].StatusBits, "10100000 abc");
+
+  // Empty fields read as 0; an empty temperature field gives -33.02.
+  ASSERT_TRUE(DecodeReport("VESK T#008,,,,,,"));
+  EXPECT_EQ(Program().frames[8].Values, (std::array<float, 5>{0, 0, 0, 0, -33.02f}));
+  EXPECT_EQ(Program().frames[8].StatusBits, "");
+
+  // Commas among the sequence characters shift the fields; the label is shorter.
+  report = DecodeReport("VESK T#1,2,3,4,5,6,7,8");
+  ASSERT_TRUE(report);
+  EXPECT_EQ(report->Label(), "T#1");
+  EXPECT_EQ(Program().frames[1].Values[0], 0.2f);
+  EXPECT_EQ(Program().frames[1].StatusBits, "7");
+}
+
+TEST_F(LineDecoderTest, BytesPassThroughUnchanged) {
+  const std::string line = "VESK\0\xFF T#\x80\x81\x82,1,2,3,4,5,\xB0\0bits"s;
+  ASSERT_TRUE(DecodeReport(line));
+  const FrameRecord& slot = Program().frames[0];
+  EXPECT_EQ(slot.Text, line.substr(7));
+  EXPECT_EQ(slot.StatusBits, "\xB0\0bits"s);
+  EXPECT_EQ(Program().frameList.At(0), "T#\x80\x81\x82");
+}
+
+TEST_F(LineDecoderTest, UnsoundReportsChangeNothing) {
+  ASSERT_TRUE(DecodeReport("VESK T#005,1,1,1,1,1,keep"));
+  struct Case {
+    const char* line;
+    ReportError why;
+  };
+  const Case cases[] = {
+      {"VESK T#005,1,2,3,4,5", ReportError::kTooFewFields},
+      {"VESK T#005,", ReportError::kTooFewFields},
+      {"VESK T#-12,1,2,3,4,5,6", ReportError::kSequenceOutOfRange},
+      {"VESK T#1E5,1,2,3,4,5,6", ReportError::kSequenceOutOfRange},
+      {"VESK T#1E3,1,2,3,4,5,6", ReportError::kSequenceOutOfRange},
+      {"VESK T#005,1E999,2,3,4,5,6", ReportError::kValueOutOfRange},
+      {"VESK T#005,1,-1E999,3,4,5,6", ReportError::kValueOutOfRange},
+      {"VESK T#005,1,2,1E300,4,5,6", ReportError::kValueOutOfRange},
+      {"VESK T#005,1,2,3,2E38,5,6", ReportError::kValueOutOfRange},
+      {"VESK T#005,1,2,3,4,32767.5,6", ReportError::kCountsOutOfRange},
+      {"VESK T#005,1,2,3,4,-32769,6", ReportError::kCountsOutOfRange},
+      {"VESK T#005,1,2,3,4,1E999,6", ReportError::kCountsOutOfRange},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    ReportError why{};
+    EXPECT_FALSE(DecodeReport(c.line, &why));
+    EXPECT_EQ(why, c.why);
+  }
+  ASSERT_EQ(Program().frameList.Count(), 1u);
+  EXPECT_EQ(Program().frames[5].Text, "T#005,1,1,1,1,1,keep");
+  EXPECT_EQ(Program().frames[5].Values[0], 0.1f);
+  EXPECT_EQ(Program().frames[5].StatusBits, "keep");
+  EXPECT_TRUE(Program().frames[0].Text.empty());
+}
+
+TEST_F(LineDecoderTest, RangeEdgesThatStillFit) {
+  ASSERT_TRUE(DecodeReport("VESK T#999,3.4E39,1,1,1,-32768,1"));
+  EXPECT_EQ(Program().frames[999].Values[0], 3.4E38f);
+  ASSERT_TRUE(DecodeReport("VESK T#000,1,1,1,1,32767.4,1"));
+  ASSERT_TRUE(DecodeReport("VESK T#0.4,1,1,1,1,-32768.5,1"));
+  EXPECT_EQ(Program().frames[0].Values[4],
+            static_cast<float>(RegionalNumber(HundredthsText(TempFromCounts(-32768)))));
+}
+
+TEST_F(LineDecoderTest, ReportFarIntoALongLine) {
+  std::string line = "VESK" + std::string(100000, ' ') + "T#321,1,2,3,4,5,6";
+  ASSERT_TRUE(DecodeReport(line));
+  EXPECT_EQ(Program().frames[321].Text, "T#321,1,2,3,4,5,6");
+}
+
+INSTANTIATE_TEST_SUITE_P(BothMarks, DecoderMarkTest, ::testing::Values('.', ','),
+                         [](const auto& info) { return info.param == '.' ? "Dot" : "Comma"; });
+
+}  // namespace
+}  // namespace vesk
