@@ -1,0 +1,173 @@
+#include "cli/batch.h"
+
+#include <langinfo.h>
+#include <locale.h>
+
+#include <cstring>
+#include <string_view>
+
+#include "core/channels.h"
+#include "core/decode_run.h"
+#include "core/number_text.h"
+#include "core/program_data.h"
+#include "report/side_files.h"
+
+namespace vesk {
+namespace {
+
+constexpr char kUsage[] =
+    "usage: vesk-decoder-cli [--no-tlm] [--no-raw] [--csv] [--verbose] LOG...\n"
+    "Decodes the VESK telemetry frames of each LOG and writes its .tlm report and .raw copy\n"
+    "next to it.\n"
+    "  --no-tlm   do not write the .tlm report\n"
+    "  --no-raw   do not write the .raw copy\n"
+    "  --csv      print the decoded frames as CSV on standard output; the per-log lines go\n"
+    "             to standard error\n"
+    "  --verbose  tell on standard error why a tagged report was not decoded\n"
+    "  --help     show this text\n"
+    "Exit status: 0 when every log was read and every side file written, 1 otherwise,\n"
+    "2 for a usage error.\n";
+
+void Put(std::FILE* stream, std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stream);
+}
+
+std::string Counted(std::size_t n, std::string_view one, std::string_view many) {
+  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
+// Prints CSV rows and the reasons of undecoded reports as the run finds them.
+class BatchObserver : public RunObserver {
+ public:
+  BatchObserver(const std::string& path, std::FILE* csv, std::FILE* verbose)
+      : path_(path), csv_(csv), verbose_(verbose), csvPath_(CsvField(path)) {}
+
+  void FrameAdded(std::string_view label, std::uint64_t lineNumber) override {
+    if (!csv_) return;
+    // The slot holds this frame now; a later frame with the same number replaces it.
+    const FrameRecord& frame = Program().frames[static_cast<std::size_t>(SequenceNumber(label))];
+    std::string row = csvPath_;
+    row += ',';
+    row += std::to_string(lineNumber);
+    row += ',';
+    row += CsvField(label);
+    for (const float value : frame.Values) {
+      row += ',';
+      row += GeneralText(value, 7, '.');
+    }
+    row += ',';
+    row += CsvField(frame.StatusBits);
+    row += "\r\n";
+    Put(csv_, row);
+  }
+
+  void ReportNotDecoded(std::uint64_t lineNumber, ReportError why) override {
+    if (!verbose_) return;
+    Put(verbose_, path_ + ":" + std::to_string(lineNumber) +
+                      ": report not decoded: " + std::string(ReasonText(why)) + "\n");
+  }
+
+ private:
+  const std::string& path_;
+  std::FILE* csv_;
+  std::FILE* verbose_;
+  std::string csvPath_;
+};
+
+}  // namespace
+
+std::string CsvField(std::string_view text) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+  std::string quoted = "\"";
+  for (const char c : text) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  quoted += '"';
+  return quoted;
+}
+
+char DecimalMarkFromLocale() {
+  const locale_t locale = ::newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(0));
+  if (locale == static_cast<locale_t>(0)) return '.';
+  const char* mark = ::nl_langinfo_l(RADIXCHAR, locale);
+  const char result = mark != nullptr && std::strlen(mark) == 1 ? mark[0] : '.';
+  ::freelocale(locale);
+  return result;
+}
+
+int RunBatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+  bool tlm = true;
+  bool raw = true;
+  bool csv = false;
+  bool verbose = false;
+  std::vector<std::string> logs;
+  bool optionsEnded = false;
+  for (const std::string& arg : args) {
+    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+      logs.push_back(arg);
+    } else if (arg == "--") {
+      optionsEnded = true;
+    } else if (arg == "--no-tlm") {
+      tlm = false;
+    } else if (arg == "--no-raw") {
+      raw = false;
+    } else if (arg == "--csv") {
+      csv = true;
+    } else if (arg == "--verbose") {
+      verbose = true;
+    } else if (arg == "--help") {
+      Put(out, kUsage);
+      return 0;
+    } else {
+      Put(err, "vesk-decoder-cli: unknown option '" + arg + "'\n");
+      Put(err, kUsage);
+      return 2;
+    }
+  }
+  if (logs.empty()) {
+    Put(err, "vesk-decoder-cli: no LOG given\n");
+    Put(err, kUsage);
+    return 2;
+  }
+
+  ProgramData& program = Program();
+  program.WriteTLMFile = tlm;
+  program.WriteRawFile = raw;
+  if (csv) {
+    Put(out,
+        "log,line,label,bus_voltage_V,solar_current_mA,battery_current_mA,load_current_mA,"
+        "tx_temp_C,status_bits\r\n");
+  }
+  std::FILE* summary = csv ? err : out;
+  DiskSideFiles files;
+  int status = 0;
+  for (const std::string& log : logs) {
+    InitChannels();
+    program.SelectedPath = log;
+    BatchObserver observer(log, csv ? out : nullptr, verbose ? err : nullptr);
+    const RunOutcome outcome = DecodeLogFile(log, observer, files);
+    if (outcome.ran) {
+      std::string line = log + ": ";
+      line += outcome.frameCount == 0 ? std::string("no VESK frames found")
+                                      : Counted(outcome.frameCount, "frame", "frames");
+      line += ", " + Counted(outcome.taggedLines, "tagged line", "tagged lines");
+      line +=
+          ", " + Counted(outcome.reportsNotDecoded, "report not decoded", "reports not decoded");
+      Put(summary, line + "\n");
+    }
+    std::fflush(out);
+    for (const RunProblem& problem : outcome.problems) {
+      Put(err, "vesk-decoder-cli: " + problem.path + ": " + problem.reason + "\n");
+    }
+    if (!outcome.Clean()) status = 1;
+  }
+  std::fflush(out);
+  if (std::ferror(out)) {
+    Put(err, "vesk-decoder-cli: cannot write standard output\n");
+    status = 1;
+  }
+  return status;
+}
+
+}  // namespace vesk

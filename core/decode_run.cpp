@@ -1,0 +1,223 @@
+#include "core/decode_run.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "core/program_data.h"
+
+namespace vesk {
+namespace {
+
+std::string ErrnoText(int error) { return std::strerror(error); }
+
+class FileSource : public ByteSource {
+ public:
+  explicit FileSource(int fd) : fd_(fd) {}
+  ~FileSource() override { ::close(fd_); }
+  FileSource(const FileSource&) = delete;
+  FileSource& operator=(const FileSource&) = delete;
+
+  long Read(char* buffer, std::size_t size, std::string& error) override {
+    for (;;) {
+      const ssize_t n = ::read(fd_, buffer, size);
+      if (n >= 0) return static_cast<long>(n);
+      if (errno == EINTR) continue;
+      error = ErrnoText(errno);
+      return -1;
+    }
+  }
+
+ private:
+  int fd_;
+};
+
+// Cuts the log's bytes into lines. The first line end of the log decides how it reads: after a
+// CR first, CR LF or CR alone ends a line and a lone LF is text; after an LF first, an LF ends
+// a line too (CR LF still counts once). The end marks are not part of the line.
+class LineSplitter {
+ public:
+  // Calls `emit(line)` for every line completed by `bytes`.
+  template <typename Emit>
+  void Feed(std::string_view bytes, Emit&& emit) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      const char c = bytes[i];
+      if (c != '\r' && c != '\n') continue;
+      if (c == '\n' && afterCr_ && i == start) {
+        // The LF of a CR LF: the line already ended at the CR.
+        afterCr_ = false;
+        start = i + 1;
+        continue;
+      }
+      if (mode_ == Mode::kUnknown) mode_ = c == '\r' ? Mode::kCr : Mode::kLf;
+      if (c == '\n' && mode_ == Mode::kCr) {
+        afterCr_ = false;
+        continue;  // a lone LF is part of the line's text
+      }
+      Complete(bytes.substr(start, i - start), emit);
+      afterCr_ = c == '\r';
+      start = i + 1;
+    }
+    if (start < bytes.size()) {
+      pending_.append(bytes.substr(start));
+      afterCr_ = false;
+      hasPending_ = true;
+    }
+  }
+
+  // The last line, which needs no end mark.
+  template <typename Emit>
+  void Finish(Emit&& emit) {
+    if (hasPending_) Complete({}, emit);
+  }
+
+ private:
+  enum class Mode { kUnknown, kCr, kLf };
+
+  template <typename Emit>
+  void Complete(std::string_view tail, Emit&& emit) {
+    if (hasPending_) {
+      pending_.append(tail);
+      emit(std::string_view(pending_));
+      pending_.clear();
+      hasPending_ = false;
+    } else {
+      emit(tail);
+    }
+  }
+
+  Mode mode_ = Mode::kUnknown;
+  bool afterCr_ = false;
+  bool hasPending_ = false;
+  std::string pending_;
+};
+
+// One side file during a run: whether it takes writes, and the first failure.
+struct SideFileState {
+  SideFile kind;
+  bool active = false;
+  bool failed = false;
+};
+
+}  // namespace
+
+RunOutcome DecodeLog(ByteSource& source, const std::string& path, RunObserver& observer,
+                     SideFileWriter& files,
+                     const std::function<bool(const std::string&)>& isTheLog) {
+  ProgramData& program = Program();
+  RunOutcome outcome;
+  outcome.ran = true;
+
+  SideFileState tlm{SideFile::kTlm};
+  SideFileState raw{SideFile::kRaw};
+  auto start = [&](SideFileState& file, bool switchOn) {
+    if (!switchOn) return;
+    const std::string sidePath = files.PathFor(file.kind, path);
+    if (isTheLog && isTheLog(sidePath)) {
+      outcome.problems.push_back(
+          {sidePath, "is the log itself; it is left as it is and not written in this run"});
+      return;
+    }
+    std::string error;
+    if (files.Start(file.kind, path, error)) {
+      file.active = true;
+    } else {
+      file.failed = true;
+      outcome.problems.push_back({sidePath, error});
+    }
+  };
+  start(tlm, program.WriteTLMFile);
+  start(raw, program.WriteRawFile);
+
+  // An append that fails stops that file's writes for the rest of the run; the decoding goes
+  // on, and the outcome tells which file failed and why.
+  auto append = [&](SideFileState& file, bool switchOn, auto&& write) {
+    if (!file.active || !switchOn) return;
+    std::string error;
+    if (!write(error)) {
+      file.active = false;
+      file.failed = true;
+      outcome.problems.push_back(
+          {file.kind == SideFile::kTlm ? program.TlmPath : program.RawPath, error});
+    }
+  };
+
+  program.frameList.Clear();
+  observer.RunStarted();
+
+  std::uint64_t lineNumber = 0;
+  auto handleLine = [&](std::string_view line) {
+    ++lineNumber;
+    if (!IsTagged(line)) return;
+    ++outcome.taggedLines;
+    observer.TaggedLine(line);
+    ReportError why{};
+    if (const std::optional<TelemetryReport> report = DecodeReport(line, &why)) {
+      observer.FrameAdded(report->Label(), lineNumber);
+      append(tlm, program.WriteTLMFile,
+             [&](std::string& error) { return files.AppendTlmBlock(*report, error); });
+    } else if (why != ReportError::kNoLabel) {
+      ++outcome.reportsNotDecoded;
+      observer.ReportNotDecoded(lineNumber, why);
+    }
+    append(raw, program.WriteRawFile,
+           [&](std::string& error) { return files.AppendRawLine(line, error); });
+  };
+
+  LineSplitter splitter;
+  constexpr std::size_t kChunk = 1 << 20;
+  const auto buffer = std::make_unique<char[]>(kChunk);
+  for (;;) {
+    std::string error;
+    const long n = source.Read(buffer.get(), kChunk, error);
+    if (n < 0) {
+      // The incomplete line at the point of the error is not decoded: it may be torn.
+      outcome.problems.push_back(
+          {path, "read error after line " + std::to_string(lineNumber) + ": " + error +
+                     "; the run ended there and kept the frames decoded so far"});
+      break;
+    }
+    if (n == 0) {
+      splitter.Finish(handleLine);
+      break;
+    }
+    splitter.Feed(std::string_view(buffer.get(), static_cast<std::size_t>(n)), handleLine);
+  }
+
+  outcome.frameCount = program.frameList.Count();
+  observer.RunFinished(outcome.frameCount);
+  return outcome;
+}
+
+RunOutcome DecodeLogFile(const std::string& path, RunObserver& observer, SideFileWriter& files) {
+  // The log is opened before any side file is started, so a log that cannot be read leaves
+  // every file as it was.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    RunOutcome outcome;
+    outcome.problems.push_back({path, "cannot open the log: " + ErrnoText(errno)});
+    return outcome;
+  }
+  FileSource source(fd);
+  struct stat log {};
+  if (::fstat(fd, &log) != 0 || S_ISDIR(log.st_mode)) {
+    RunOutcome outcome;
+    outcome.problems.push_back(
+        {path, "cannot open the log: " + ErrnoText(S_ISDIR(log.st_mode) ? EISDIR : errno)});
+    return outcome;
+  }
+  // Side files are compared with the log as files, so a link to the log counts as the log.
+  auto isTheLog = [&log](const std::string& sidePath) {
+    struct stat side {};
+    return ::stat(sidePath.c_str(), &side) == 0 && side.st_dev == log.st_dev &&
+           side.st_ino == log.st_ino;
+  };
+  return DecodeLog(source, path, observer, files, isTheLog);
+}
+
+}  // namespace vesk

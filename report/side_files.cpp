@@ -1,0 +1,147 @@
+#include "report/side_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "core/number_text.h"
+#include "core/program_data.h"
+
+namespace vesk {
+
+const char* const kMakerCredit = VESK_MAKER_CREDIT;
+
+namespace {
+
+constexpr std::string_view kCrLf = "\r\n";
+
+std::string ErrnoText() { return std::strerror(errno); }
+
+bool WriteAll(int fd, std::string_view bytes, std::size_t& written) {
+  written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Opens `path` with `flags`, writes `bytes`, closes it. When the write fails half way, the
+// file is cut back to its former end, so that it never ends with a torn block or line.
+bool WriteFile(const std::string& path, int flags, std::string_view bytes, std::string& error) {
+  const int fd = ::open(path.c_str(), flags | O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    error = ErrnoText();
+    return false;
+  }
+  std::size_t written = 0;
+  bool ok = WriteAll(fd, bytes, written);
+  if (!ok) {
+    error = ErrnoText();
+    struct stat st {};
+    if (written > 0 && ::fstat(fd, &st) == 0 && st.st_size >= static_cast<off_t>(written)) {
+      (void)::ftruncate(fd, st.st_size - static_cast<off_t>(written));
+    }
+  }
+  if (::close(fd) != 0 && ok) {
+    error = ErrnoText();
+    ok = false;
+  }
+  return ok;
+}
+
+bool Create(const std::string& path, std::string_view header, std::string& error) {
+  return WriteFile(path, O_TRUNC, header, error);
+}
+
+bool Append(const std::string& path, std::string_view bytes, std::string& error) {
+  return WriteFile(path, O_APPEND, bytes, error);
+}
+
+void AppendLine(std::string& out, std::string_view a, std::string_view b = {},
+                std::string_view c = {}) {
+  out.append(a).append(b).append(c).append(kCrLf);
+}
+
+}  // namespace
+
+std::string SideFilePath(std::string_view logPath, std::string_view extension) {
+  const std::size_t slash = logPath.rfind('/');
+  const std::size_t nameStart = slash == std::string_view::npos ? 0 : slash + 1;
+  // A leading "." belongs to the name (".pass.txt" is a hidden file named ".pass").
+  const std::size_t dot = logPath.find('.', nameStart + 1);
+  std::string path(logPath.substr(0, dot == std::string_view::npos ? logPath.size() : dot));
+  path.append(extension);
+  return path;
+}
+
+std::string TlmHeader() {
+  std::string header;
+  AppendLine(header, "VESK Telemetry Decoder   ", kMakerCredit);
+  AppendLine(header, std::string(54, '='));
+  AppendLine(header, "");
+  return header;
+}
+
+std::string TlmBlock(const TelemetryReport& report) {
+  // The values are computed afresh from the field texts in double precision, not taken from
+  // the frame store, so the report shows 15 significant digits of the exact conversion.
+  const ChannelTable& ch = Program().channels;
+  std::string block;
+  block.reserve(report.ReportText.size() + 200);
+  AppendLine(block, report.ReportText);
+  for (int i = 0; i < 4; ++i) {
+    AppendLine(block, ch[i].Name, GeneralText(AnalogValue(i, report.Field(i + 1)), 15), ch[i].Unit);
+  }
+  const std::optional<std::int16_t> counts = TemperatureCounts(report.Field(5));
+  AppendLine(block, ch[4].Name, counts ? HundredthsText(TempFromCounts(*counts)) : "", ch[4].Unit);
+  AppendLine(block, "Statusbits         ", report.Field(6));
+  AppendLine(block, "");
+  return block;
+}
+
+bool StartTlmReport(std::string_view logPath, std::string& error) {
+  Program().TlmPath = SideFilePath(logPath, ".tlm");
+  return Create(Program().TlmPath, TlmHeader(), error);
+}
+
+bool StartRawCopy(std::string_view logPath, std::string& error) {
+  Program().RawPath = SideFilePath(logPath, ".raw");
+  return Create(Program().RawPath, {}, error);
+}
+
+bool AppendTlmBlock(const TelemetryReport& report, std::string& error) {
+  return Append(Program().TlmPath, TlmBlock(report), error);
+}
+
+bool AppendRawLine(std::string_view line, std::string& error) {
+  std::string bytes;
+  bytes.reserve(line.size() + 2);
+  bytes.append(line).append(kCrLf);
+  return Append(Program().RawPath, bytes, error);
+}
+
+std::string DiskSideFiles::PathFor(SideFile kind, std::string_view logPath) const {
+  return SideFilePath(logPath, kind == SideFile::kTlm ? ".tlm" : ".raw");
+}
+
+bool DiskSideFiles::Start(SideFile kind, std::string_view logPath, std::string& error) {
+  return kind == SideFile::kTlm ? StartTlmReport(logPath, error) : StartRawCopy(logPath, error);
+}
+
+bool DiskSideFiles::AppendTlmBlock(const TelemetryReport& report, std::string& error) {
+  return vesk::AppendTlmBlock(report, error);
+}
+
+bool DiskSideFiles::AppendRawLine(std::string_view line, std::string& error) {
+  return vesk::AppendRawLine(line, error);
+}
+
+}  // namespace vesk

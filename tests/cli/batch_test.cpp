@@ -1,0 +1,171 @@
+#include "cli/batch.h"
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/program_data.h"
+#include "tests/test_files.h"
+
+namespace vesk {
+namespace {
+
+// What one run of the batch tool printed, and its exit status.
+struct Result {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs the tool in-process, capturing both streams.
+Result Batch(const std::vector<std::string>& args) {
+  ResetProgram();
+  char* outText = nullptr;
+  char* errText = nullptr;
+  std::size_t outSize = 0;
+  std::size_t errSize = 0;
+  std::FILE* out = ::open_memstream(&outText, &outSize);
+  std::FILE* err = ::open_memstream(&errText, &errSize);
+  Result result;
+  result.status = RunBatch(args, out, err);
+  std::fclose(out);
+  std::fclose(err);
+  result.out.assign(outText, outSize);
+  result.err.assign(errText, errSize);
+  std::free(outText);
+  std::free(errText);
+  ResetProgram();
+  return result;
+}
+
+// Runs the built program in `dir` with `env` before it, as an operator would.
+Result Process(const TempDir& dir, const std::string& env, const std::string& args) {
+  const std::string command = "cd '" + dir.Root().string() + "' && " + env + " '" + VESK_CLI_PATH +
+                              "' " + args + " >stdout.txt 2>stderr.txt";
+  const int raw = std::system(command.c_str());
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadBytes(dir.Path("stdout.txt")),
+          ReadBytes(dir.Path("stderr.txt"))};
+}
+
+class BatchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteBytes(dir.Path("pass.txt"),
+               "noise\r\n"
+               "VESK T#123,125,040,030,010,100,10100000\r\n"
+               "VESK beacon\r\n"
+               "VESK T#12,1,1,1,1,1,1\r\n"
+               "VESK T#-12,1,1,1,1,1,1\r\n"
+               "VESK T#\"7\",2,4,6,8,61,1\"1,x\r\n");
+    WriteBytes(dir.Path("quiet.txt"), "nothing tagged here\r\n");
+  }
+  TempDir dir;
+};
+
+TEST_F(BatchTest, SummarisesEachLogInOrder) {
+  const Result r = Batch({dir.Path("pass.txt"), dir.Path("quiet.txt")});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, dir.Path("pass.txt") + ": 2 frames, 5 tagged lines, 2 reports not decoded\n" +
+                       dir.Path("quiet.txt") +
+                       ": no VESK frames found, 0 tagged lines, 0 reports not decoded\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(Exists(dir.Path("pass.tlm")));
+  EXPECT_EQ(ReadBytes(dir.Path("quiet.raw")), "");
+}
+
+TEST_F(BatchTest, VerboseTellsWhyReportsWereNotDecoded) {
+  const Result r = Batch({"--verbose", "--no-tlm", "--no-raw", dir.Path("pass.txt")});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, dir.Path("pass.txt") +
+                       ":4: report not decoded: no comma after the sequence characters\n" +
+                       dir.Path("pass.txt") +
+                       ":5: report not decoded: sequence number outside 0 to 999\n");
+  EXPECT_FALSE(Exists(dir.Path("pass.tlm")));
+  EXPECT_FALSE(Exists(dir.Path("pass.raw")));
+}
+
+TEST_F(BatchTest, CsvHoldsOneQuotedRowPerFrame) {
+  WriteBytes(dir.Path("a,b.txt"), "VESK T#001,3,1,1,1,0,1\n");
+  const Result r = Batch({"--csv", "--no-raw", dir.Path("pass.txt"), dir.Path("a,b.txt")});
+  EXPECT_EQ(r.status, 0);
+  const std::string quoted = "\"" + dir.Path("a,b.txt") + "\"";
+  EXPECT_EQ(r.out,
+            "log,line,label,bus_voltage_V,solar_current_mA,battery_current_mA,load_current_mA,"
+            "tx_temp_C,status_bits\r\n" +
+                dir.Path("pass.txt") + ",2,T#123,12.5,80,60,20,15.17,10100000\r\n" +
+                dir.Path("pass.txt") + ",6,\"T#\"\"7\"\"\",0.2,8,12,16,0.3,\"1\"\"1\"\r\n" +
+                quoted + ",1,T#001,0.3,2,2,2,-33.02,1\r\n");
+  EXPECT_NE(r.err.find("pass.txt: 2 frames"), std::string::npos);
+}
+
+TEST_F(BatchTest, BadLogsAreReportedAndTheOthersStillRun) {
+  std::filesystem::create_directory(dir.Path("folder"));
+  std::filesystem::create_directory(dir.Path("pass.raw"));
+  const Result r = Batch({dir.Path("missing.txt"), dir.Path("folder"), dir.Path("pass.txt")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "vesk-decoder-cli: " + dir.Path("missing.txt") +
+                       ": cannot open the log: No such file or directory\n"
+                       "vesk-decoder-cli: " +
+                       dir.Path("folder") + ": cannot open the log: Is a directory\n" +
+                       "vesk-decoder-cli: " + dir.Path("pass.raw") + ": Is a directory\n");
+  EXPECT_EQ(r.out, dir.Path("pass.txt") + ": 2 frames, 5 tagged lines, 2 reports not decoded\n");
+  EXPECT_FALSE(Exists(dir.Path("missing.tlm")));
+  EXPECT_FALSE(Exists(dir.Path("folder.tlm")));
+}
+
+TEST_F(BatchTest, LogThatIsItsOwnSideFile) {
+  WriteBytes(dir.Path("x.raw"), "VESK T#001,1,1,1,1,1,1\r\n");
+  const Result r = Batch({dir.Path("x.raw")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find(dir.Path("x.raw") + ": is the log itself"), std::string::npos);
+  EXPECT_EQ(ReadBytes(dir.Path("x.raw")), "VESK T#001,1,1,1,1,1,1\r\n");
+}
+
+TEST_F(BatchTest, UsageErrors) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* firstLine;
+  };
+  const Case cases[] = {
+      {{}, 2, "vesk-decoder-cli: no LOG given"},
+      {{"--bogus", "pass.txt"}, 2, "vesk-decoder-cli: unknown option '--bogus'"},
+      {{"--csv"}, 2, "vesk-decoder-cli: no LOG given"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.firstLine);
+    const Result r = Batch(c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.firstLine);
+    EXPECT_NE(r.err.find("usage: vesk-decoder-cli"), std::string::npos);
+    EXPECT_EQ(r.out, "");
+  }
+  const Result help = Batch({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(
+      help.out.rfind("usage: vesk-decoder-cli [--no-tlm] [--no-raw] [--csv] [--verbose] LOG...", 0),
+      0u);
+}
+
+TEST_F(BatchTest, ProgramFollowsTheLocaleInSideFilesOnly) {
+  const std::string german = std::string("LOCPATH='") + VESK_TEST_LOCPATH + "' LC_ALL=de_DE.UTF-8";
+  const Result r = Process(dir, german, "--csv pass.txt");
+  EXPECT_EQ(r.status, 0);
+  const std::string tlm = ReadBytes(dir.Path("pass.tlm"));
+  EXPECT_NE(tlm.find("Bus Voltage        12,5V\r\n"), std::string::npos);
+  EXPECT_NE(tlm.find("TX Temp            15,17\xB0"), std::string::npos);
+  EXPECT_NE(r.out.find("pass.txt,2,T#123,12.5,80,60,20,15.17,10100000\r\n"), std::string::npos);
+
+  const Result c = Process(dir, "LC_ALL=C", "pass.txt missing.txt");
+  EXPECT_EQ(c.status, 1);
+  EXPECT_NE(ReadBytes(dir.Path("pass.tlm")).find("12.5V"), std::string::npos);
+  EXPECT_EQ(c.err,
+            "vesk-decoder-cli: missing.txt: cannot open the log: No such file or directory\n");
+  EXPECT_EQ(Process(dir, "", "--nope").status, 2);
+}
+
+}  // namespace
+}  // namespace vesk

@@ -1,0 +1,318 @@
+#include "core/decode_run.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "core/channels.h"
+#include "core/program_data.h"
+#include "report/side_files.h"
+#include "tests/test_files.h"
+
+namespace vesk {
+namespace {
+
+using namespace std::string_literals;
+
+// Records the notifications of a run as text, in order.
+class Recorder : public RunObserver {
+ public:
+  void RunStarted() override { events.push_back("started"); }
+  void TaggedLine(std::string_view line) override {
+    events.push_back("tagged " + std::string(line));
+  }
+  void FrameAdded(std::string_view label, std::uint64_t line) override {
+    events.push_back("frame " + std::string(label) + " @" + std::to_string(line));
+  }
+  void RunFinished(std::size_t count) override {
+    events.push_back("finished " + std::to_string(count));
+  }
+  void ReportNotDecoded(std::uint64_t line, ReportError why) override {
+    events.push_back("not decoded @" + std::to_string(line) + ": " + std::string(ReasonText(why)));
+  }
+  std::vector<std::string> events;
+};
+
+// Hands out the bytes of `data` in pieces of `piece`, then fails when `failAfter` is set.
+class PieceSource : public ByteSource {
+ public:
+  PieceSource(std::string data, std::size_t piece, bool failAtEnd = false)
+      : data_(std::move(data)), piece_(piece), failAtEnd_(failAtEnd) {}
+  long Read(char* buffer, std::size_t size, std::string& error) override {
+    if (offset_ == data_.size() && failAtEnd_) {
+      error = "Input/output error";
+      return -1;
+    }
+    const std::size_t n = std::min({size, piece_, data_.size() - offset_});
+    data_.copy(buffer, n, offset_);
+    offset_ += n;
+    return static_cast<long>(n);
+  }
+
+ private:
+  std::string data_;
+  std::size_t piece_;
+  bool failAtEnd_;
+  std::size_t offset_ = 0;
+};
+
+class DecodeRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetProgram();
+    InitChannels();
+  }
+  void TearDown() override { ResetProgram(); }
+
+  RunOutcome Run(const std::string& name) { return DecodeLogFile(dir.Path(name), recorder, files); }
+  // The tagged lines a run over `bytes` sees, fed in pieces of `piece` bytes.
+  std::vector<std::string> LinesOf(const std::string& bytes, std::size_t piece) {
+    Program().WriteTLMFile = Program().WriteRawFile = false;
+    Recorder lines;
+    DecodeLog(*std::make_unique<PieceSource>(bytes, piece), "log", lines, files);
+    std::vector<std::string> tagged;
+    for (const std::string& e : lines.events) {
+      if (e.rfind("tagged ", 0) == 0) tagged.push_back(e.substr(7));
+    }
+    return tagged;
+  }
+
+  TempDir dir;
+  Recorder recorder;
+  DiskSideFiles files;
+};
+
+const char kHeader[] = "VESK Telemetry Decoder   " VESK_TEST_MAKER_CREDIT
+                       "\r\n======================================================\r\n\r\n";
+
+TEST_F(DecodeRunTest, DecodesALogAndWritesBothSideFiles) {
+  WriteBytes(dir.Path("pass.txt"),
+             "header line\r\n"
+             "VESK>APRS:T#123,125,040,030,010,100,10100000\r\n"
+             "OTHER>APRS:T#001,1,1,1,1,1,1\r\n"
+             "VESK beacon without report\r\n"
+             "VESK T#12,bad\r\n"
+             "VESK T#124,3,,1,0.5,61,0");
+  const RunOutcome outcome = Run("pass.txt");
+
+  EXPECT_TRUE(outcome.Clean());
+  EXPECT_EQ(outcome.frameCount, 2u);
+  EXPECT_EQ(outcome.taggedLines, 4u);
+  EXPECT_EQ(outcome.reportsNotDecoded, 1u);
+  EXPECT_EQ(recorder.events, (std::vector<std::string>{
+                                 "started",
+                                 "tagged VESK>APRS:T#123,125,040,030,010,100,10100000",
+                                 "frame T#123 @2",
+                                 "tagged VESK beacon without report",
+                                 "tagged VESK T#12,bad",
+                                 "not decoded @5: no comma after the sequence characters",
+                                 "tagged VESK T#124,3,,1,0.5,61,0",
+                                 "frame T#124 @6",
+                                 "finished 2",
+                             }));
+  EXPECT_EQ(ReadBytes(dir.Path("pass.raw")),
+            "VESK>APRS:T#123,125,040,030,010,100,10100000\r\n"
+            "VESK beacon without report\r\n"
+            "VESK T#12,bad\r\n"
+            "VESK T#124,3,,1,0.5,61,0\r\n");
+  EXPECT_EQ(ReadBytes(dir.Path("pass.tlm")), std::string(kHeader) +
+                                                 "T#123,125,040,030,010,100,10100000\r\n"
+                                                 "Bus Voltage        12.5V\r\n"
+                                                 "Solar Current      80mA\r\n"
+                                                 "Battery Current    60mA\r\n"
+                                                 "Load Current       20mA\r\n"
+                                                 "TX Temp            15.17\xB0"
+                                                 "C\r\n"
+                                                 "Statusbits         10100000\r\n"
+                                                 "\r\n"
+                                                 "T#124,3,,1,0.5,61,0\r\n"
+                                                 "Bus Voltage        0.3V\r\n"
+                                                 "Solar Current      0mA\r\n"
+                                                 "Battery Current    2mA\r\n"
+                                                 "Load Current       1mA\r\n"
+                                                 "TX Temp            .3\xB0"
+                                                 "C\r\n"
+                                                 "Statusbits         0\r\n"
+                                                 "\r\n");
+
+  // A second run over the same log gives the same files, not doubled ones.
+  const std::string tlm = ReadBytes(dir.Path("pass.tlm"));
+  const std::string raw = ReadBytes(dir.Path("pass.raw"));
+  EXPECT_TRUE(Run("pass.txt").Clean());
+  EXPECT_EQ(ReadBytes(dir.Path("pass.tlm")), tlm);
+  EXPECT_EQ(ReadBytes(dir.Path("pass.raw")), raw);
+  EXPECT_EQ(Program().frameList.Count(), 2u);
+}
+
+TEST_F(DecodeRunTest, TheFirstLineEndDecidesHowTheLogReads) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"CR LF", "VESK a\r\nVESK b\r\n", {"VESK a", "VESK b"}},
+      {"CR alone", "VESK a\rVESK b\r", {"VESK a", "VESK b"}},
+      {"CR first, lone LF is text", "VESK a\r\nVESK b\nVESK c\r\n", {"VESK a", "VESK b\nVESK c"}},
+      {"LF", "VESK a\nVESK b\n", {"VESK a", "VESK b"}},
+      {"LF first, CR LF once", "VESK a\nVESK b\r\nVESK c", {"VESK a", "VESK b", "VESK c"}},
+      {"LF first, lone CR ends", "VESK a\nVESK b\rVESK c\n", {"VESK a", "VESK b", "VESK c"}},
+      {"empty lines", "VESK a\r\n\r\n\rVESK b", {"VESK a", "VESK b"}},
+      {"CR CR LF", "VESK a\r\rVESK b\r\n", {"VESK a", "VESK b"}},
+      {"no end mark", "VESK a", {"VESK a"}},
+      {"NUL and high bytes", "VESK\0\xFF\x80\r\n"s, {"VESK\0\xFF\x80"s}},
+      {"empty log", "", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{1} << 20}) {
+      EXPECT_EQ(LinesOf(c.bytes, piece), c.lines) << "pieces of " << piece;
+    }
+  }
+}
+
+TEST_F(DecodeRunTest, LineNumbersCountEveryLine) {
+  WriteBytes(dir.Path("pass.txt"), "a\n\nVESK T#001,1,1,1,1,1,1\nb\nVESK T#002,1,2\n");
+  Run("pass.txt");
+  EXPECT_EQ(recorder.events[2], "frame T#001 @3");
+  EXPECT_EQ(recorder.events[4], "not decoded @5: fewer than seven fields");
+}
+
+TEST_F(DecodeRunTest, EmptyLogIsARunWithNoLines) {
+  WriteBytes(dir.Path("pass.txt"), "");
+  const RunOutcome outcome = Run("pass.txt");
+  EXPECT_TRUE(outcome.Clean());
+  EXPECT_EQ(outcome.frameCount, 0u);
+  EXPECT_EQ(recorder.events, (std::vector<std::string>{"started", "finished 0"}));
+  EXPECT_EQ(ReadBytes(dir.Path("pass.tlm")), kHeader);
+  EXPECT_EQ(ReadBytes(dir.Path("pass.raw")), "");
+}
+
+TEST_F(DecodeRunTest, SwitchedOffFilesAreNeitherCreatedNorTouched) {
+  WriteBytes(dir.Path("pass.txt"), "VESK T#001,1,1,1,1,1,1\r\n");
+  Program().WriteTLMFile = false;
+  Program().WriteRawFile = false;
+  EXPECT_TRUE(Run("pass.txt").Clean());
+  EXPECT_FALSE(Exists(dir.Path("pass.tlm")));
+  EXPECT_FALSE(Exists(dir.Path("pass.raw")));
+
+  WriteBytes(dir.Path("pass.tlm"), "keep me");
+  Program().WriteRawFile = true;
+  EXPECT_TRUE(Run("pass.txt").Clean());
+  EXPECT_EQ(ReadBytes(dir.Path("pass.tlm")), "keep me");
+  EXPECT_EQ(ReadBytes(dir.Path("pass.raw")), "VESK T#001,1,1,1,1,1,1\r\n");
+}
+
+TEST_F(DecodeRunTest, LogThatCannotBeOpenedChangesNothing) {
+  WriteBytes(dir.Path("pass.tlm"), "earlier report");
+  std::filesystem::create_directory(dir.Path("folder.txt"));
+  struct Case {
+    const char* name;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"pass.txt", "cannot open the log: No such file or directory"},
+      {"folder.txt", "cannot open the log: Is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    recorder.events.clear();
+    const RunOutcome outcome = Run(c.name);
+    EXPECT_FALSE(outcome.ran);
+    ASSERT_EQ(outcome.problems.size(), 1u);
+    EXPECT_EQ(outcome.problems[0].path, dir.Path(c.name));
+    EXPECT_EQ(outcome.problems[0].reason, c.reason);
+    EXPECT_TRUE(recorder.events.empty());
+  }
+  EXPECT_EQ(ReadBytes(dir.Path("pass.tlm")), "earlier report");
+  EXPECT_FALSE(Exists(dir.Path("pass.raw")));
+  EXPECT_FALSE(Exists(dir.Path("folder.raw")));
+}
+
+TEST_F(DecodeRunTest, LogWithoutReadPermission) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  WriteBytes(dir.Path("pass.txt"), "VESK");
+  ::chmod(dir.Path("pass.txt").c_str(), 0);
+  const RunOutcome outcome = Run("pass.txt");
+  EXPECT_FALSE(outcome.ran);
+  EXPECT_EQ(outcome.problems.at(0).reason, "cannot open the log: Permission denied");
+  EXPECT_FALSE(Exists(dir.Path("pass.tlm")));
+}
+
+TEST_F(DecodeRunTest, SideFileThatIsTheLogIsLeftAlone) {
+  const std::string log = "VESK T#001,1,1,1,1,1,1\r\n";
+  WriteBytes(dir.Path("pass.raw"), log);
+  RunOutcome outcome = Run("pass.raw");
+  EXPECT_EQ(outcome.frameCount, 1u);
+  ASSERT_EQ(outcome.problems.size(), 1u);
+  EXPECT_EQ(outcome.problems[0].path, dir.Path("pass.raw"));
+  EXPECT_EQ(ReadBytes(dir.Path("pass.raw")), log);
+  EXPECT_NE(ReadBytes(dir.Path("pass.tlm")).find("T#001"), std::string::npos);
+
+  // A link to the log counts as the log.
+  std::filesystem::create_symlink(dir.Path("pass.raw"), dir.Path("link.txt"));
+  std::filesystem::create_symlink(dir.Path("pass.raw"), dir.Path("link.tlm"));
+  outcome = Run("link.txt");
+  ASSERT_EQ(outcome.problems.size(), 1u);
+  EXPECT_EQ(outcome.problems[0].path, dir.Path("link.tlm"));
+  EXPECT_EQ(ReadBytes(dir.Path("pass.raw")), log);
+}
+
+TEST_F(DecodeRunTest, FailedSideFileStillDecodesEverything) {
+  WriteBytes(dir.Path("pass.txt"), "VESK T#001,1,1,1,1,1,1\r\nVESK T#002,1,1,1,1,1,1\r\n");
+  std::filesystem::create_directory(dir.Path("pass.tlm"));
+  const RunOutcome outcome = Run("pass.txt");
+  EXPECT_TRUE(outcome.ran);
+  EXPECT_FALSE(outcome.Clean());
+  EXPECT_EQ(outcome.frameCount, 2u);
+  ASSERT_EQ(outcome.problems.size(), 1u);
+  EXPECT_EQ(outcome.problems[0].path, dir.Path("pass.tlm"));
+  EXPECT_EQ(outcome.problems[0].reason, "Is a directory");
+  EXPECT_EQ(ReadBytes(dir.Path("pass.raw")).size(), 48u);
+}
+
+// Fails every append after the first, as a disk that fills up would.
+class FillingFiles : public DiskSideFiles {
+ public:
+  bool AppendRawLine(std::string_view line, std::string& error) override {
+    ++calls;
+    if (calls > 1) {
+      error = "No space left on device";
+      return false;
+    }
+    return DiskSideFiles::AppendRawLine(line, error);
+  }
+  int calls = 0;
+};
+
+TEST_F(DecodeRunTest, FailedAppendStopsThatFileOnly) {
+  WriteBytes(dir.Path("pass.txt"), "VESK T#001,1,1,1,1,1,1\nVESK T#002,1,1,1,1,1,1\nVESK x\n");
+  FillingFiles filling;
+  const RunOutcome outcome = DecodeLogFile(dir.Path("pass.txt"), recorder, filling);
+  EXPECT_EQ(filling.calls, 2);
+  EXPECT_EQ(outcome.frameCount, 2u);
+  ASSERT_EQ(outcome.problems.size(), 1u);
+  EXPECT_EQ(outcome.problems[0].path, dir.Path("pass.raw"));
+  EXPECT_EQ(outcome.problems[0].reason, "No space left on device");
+  EXPECT_EQ(ReadBytes(dir.Path("pass.raw")), "VESK T#001,1,1,1,1,1,1\r\n");
+  EXPECT_NE(ReadBytes(dir.Path("pass.tlm")).find("T#002"), std::string::npos);
+}
+
+TEST_F(DecodeRunTest, ReadErrorEndsTheRunAndKeepsWhatWasDecoded) {
+  Program().WriteTLMFile = Program().WriteRawFile = false;
+  PieceSource source("VESK T#001,1,1,1,1,1,1\r\nVESK T#002,1,1,1,1,1,1\r\nVESK T#003,1,1", 7,
+                     /*failAtEnd=*/true);
+  const RunOutcome outcome = DecodeLog(source, "pass.txt", recorder, files);
+  EXPECT_EQ(outcome.frameCount, 2u);
+  EXPECT_FALSE(outcome.Clean());
+  ASSERT_EQ(outcome.problems.size(), 1u);
+  EXPECT_EQ(outcome.problems[0].reason,
+            "read error after line 2: Input/output error; the run ended there and kept the "
+            "frames decoded so far");
+  EXPECT_EQ(recorder.events.back(), "finished 2");
+}
+
+}  // namespace
+}  // namespace vesk
