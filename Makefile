@@ -36,5 +36,9 @@ test-sanitize: deps
 format-check: deps
 	git ls-files -z '*.cpp' '*.h' | xargs -0 -r clang-format --dry-run --Werror
 
+# Speed and memory of the batch tool; not part of the tests.
+bench: build
+	bench/run.sh $(BUILD)
+
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD)

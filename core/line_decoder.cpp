@@ -1,5 +1,6 @@
 #include "core/line_decoder.h"
 
+#include <bitset>
 #include <cmath>
 #include <limits>
 
@@ -7,11 +8,6 @@
 #include "core/program_data.h"
 
 namespace vesk {
-
-std::string_view TelemetryReport::Field(std::size_t index) const {
-  if (index >= fieldCount_ || index >= kUsedFields) return {};
-  return std::string_view(ReportText).substr(fields_[index].begin, fields_[index].length);
-}
 
 bool TelemetryReport::Assign(std::string_view reportText) {
   ReportText.assign(reportText);
@@ -64,6 +60,20 @@ std::optional<std::int16_t> TemperatureCounts(std::string_view field) {
   return static_cast<std::int16_t>(counts);
 }
 
+float StoredTemperature(std::int16_t counts) {
+  // The curve value as its "##.##" text shows it. The text's decimal mark is read back as it
+  // was written, so the result depends on the counts alone; it is worked out once per count
+  // value, since formatting and reading back costs more than the rest of a report's decoding.
+  static std::array<float, 65536> known;
+  static std::bitset<65536> done;
+  const auto index = static_cast<std::size_t>(counts + 32768);
+  if (!done[index]) {
+    known[index] = static_cast<float>(RegionalNumber(HundredthsText(TempFromCounts(counts))));
+    done[index] = true;
+  }
+  return known[index];
+}
+
 double AnalogValue(int channel, std::string_view field) {
   const double counts = LeadingNumber(field);
   return channel == 0 ? counts / 10 : counts * 2;
@@ -82,10 +92,10 @@ std::optional<float> ToSingle(double value) {
 
 }  // namespace
 
-std::optional<TelemetryReport> DecodeReport(std::string_view line, ReportError* why) {
-  auto fail = [why](ReportError error) -> std::optional<TelemetryReport> {
+bool DecodeReportInto(std::string_view line, TelemetryReport& report, ReportError* why) {
+  auto fail = [why](ReportError error) {
     if (why) *why = error;
-    return std::nullopt;
+    return false;
   };
 
   const std::size_t pos = line.find("T#");
@@ -94,13 +104,12 @@ std::optional<TelemetryReport> DecodeReport(std::string_view line, ReportError* 
   if (pos + 5 >= line.size() || line[pos + 5] != ',') return fail(ReportError::kNoComma);
 
   // Every check happens before the first write, so a rejected report leaves no trace.
-  TelemetryReport report;
   if (!report.Assign(line.substr(pos))) return fail(ReportError::kTooFewFields);
 
   const std::int64_t seq = SequenceNumber(report.Field(0));
   if (seq < 0 || seq >= kFrameSlots) return fail(ReportError::kSequenceOutOfRange);
 
-  std::array<float, kChannelCount> values{};
+  std::array<float, kChannelCount> values;
   for (int ch = 0; ch < 4; ++ch) {
     const std::optional<float> value = ToSingle(AnalogValue(ch, report.Field(ch + 1)));
     if (!value) return fail(ReportError::kValueOutOfRange);
@@ -108,14 +117,19 @@ std::optional<TelemetryReport> DecodeReport(std::string_view line, ReportError* 
   }
   const std::optional<std::int16_t> counts = TemperatureCounts(report.Field(5));
   if (!counts) return fail(ReportError::kCountsOutOfRange);
-  // The stored temperature is the curve value as its "##.##" text shows it.
-  values[4] = static_cast<float>(RegionalNumber(HundredthsText(TempFromCounts(*counts))));
+  values[4] = StoredTemperature(*counts);
 
   FrameRecord& slot = Program().frames[static_cast<std::size_t>(seq)];
   slot.Text = report.ReportText;
   Program().frameList.Append(report.Field(0));
   slot.Values = values;
   slot.StatusBits = report.Field(6);
+  return true;
+}
+
+std::optional<TelemetryReport> DecodeReport(std::string_view line, ReportError* why) {
+  TelemetryReport report;
+  if (!DecodeReportInto(line, report, why)) return std::nullopt;
   return report;
 }
 

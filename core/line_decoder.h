@@ -17,8 +17,11 @@ class TelemetryReport {
 
   std::string ReportText;  // the line from its first "T#" to the end
 
-  // Field `index` (0 to 6) of the report text cut at every ",".
-  [[nodiscard]] std::string_view Field(std::size_t index) const;
+  // Field `index` (0 to 6) of the report text cut at every ","; empty past the last one.
+  [[nodiscard]] std::string_view Field(std::size_t index) const {
+    if (index >= fieldCount_) return {};
+    return std::string_view(ReportText).substr(fields_[index].begin, fields_[index].length);
+  }
   [[nodiscard]] std::string_view Label() const { return Field(0); }
   [[nodiscard]] std::size_t FieldCount() const { return fieldCount_; }
 
@@ -53,12 +56,20 @@ enum class ReportError {
 // line holds no report or one that cannot be stored soundly; `why` then tells the reason.
 std::optional<TelemetryReport> DecodeReport(std::string_view line, ReportError* why = nullptr);
 
+// DecodeReport into `report`, reusing its storage: for the decode run, which decodes reports
+// by the hundred thousand.
+bool DecodeReportInto(std::string_view line, TelemetryReport& report, ReportError* why = nullptr);
+
 // The transmitter temperature curve, degrees Celsius, of a 16-bit count.
 [[nodiscard]] float TempFromCounts(std::int16_t counts);
 
 // The 16-bit temperature count of a temperature field: LeadingNumber rounded halves to even.
 // Nothing when it is not finite or lies outside -32768 to 32767.
 [[nodiscard]] std::optional<std::int16_t> TemperatureCounts(std::string_view field);
+
+// The temperature stored for a count: TempFromCounts rounded to hundredths as its
+// HundredthsText form shows it, read back.
+[[nodiscard]] float StoredTemperature(std::int16_t counts);
 
 // Engineering value of analog field `channel` (0 to 3) in double precision: volts or mA.
 [[nodiscard]] double AnalogValue(int channel, std::string_view field);

@@ -60,6 +60,25 @@ long long LeadingDigitExponent(const std::string& number) {
 }  // namespace
 
 double LeadingNumber(std::string_view text) {
+  // Fast path for the common field: plain digits that nothing after them continues. Up to 15
+  // digits are exact in a double.
+  {
+    std::uint64_t digits = 0;
+    const std::size_t limit = std::min<std::size_t>(text.size(), 16);
+    std::size_t n = 0;
+    for (; n < limit; ++n) {
+      const auto digit = static_cast<unsigned char>(text[n] - '0');
+      if (digit > 9) break;
+      digits = digits * 10 + digit;
+    }
+    if (n > 0 && n < 16) {
+      const char c = n < text.size() ? text[n] : 'x';
+      if (!IsDigit(c) && !Ignored(c) && c != '.' && c != 'E' && c != 'e' && c != 'D' && c != 'd') {
+        return static_cast<double>(digits);
+      }
+    }
+  }
+
   std::size_t i = 0;
   auto skip = [&] {
     while (i < text.size() && Ignored(text[i])) ++i;
@@ -281,6 +300,10 @@ double RegionalNumber(std::string_view text) {
 
 double RoundHalfEven(double value) {
   if (!std::isfinite(value)) return value;
+  // Whole numbers, the usual case, need no rounding.
+  if (std::fabs(value) < 9e15 && static_cast<double>(static_cast<std::int64_t>(value)) == value) {
+    return value;
+  }
   const double floor = std::floor(value);
   const double fraction = value - floor;
   if (fraction < 0.5) return floor;
