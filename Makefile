@@ -5,7 +5,10 @@ GENERATOR  ?= Ninja
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all deps configure build run test test-main test-sanitize format-check bench clean
+FUZZ_BUILD   ?= build-fuzz
+FUZZ_SECONDS ?= 300
+
+.PHONY: all deps configure build run test test-main test-sanitize format-check bench fuzz clean
 
 all: build
 
@@ -40,5 +43,15 @@ format-check: deps
 bench: build
 	bench/run.sh $(BUILD)
 
+# Feeds arbitrary bytes through the whole decode run for FUZZ_SECONDS, from the seed corpus;
+# new inputs the fuzzer finds are kept in $(FUZZ_BUILD)/corpus.
+fuzz:
+	VESK_FUZZ=1 scripts/install-deps
+	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESK_FUZZ=ON
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	mkdir -p $(FUZZ_BUILD)/corpus
+	$(FUZZ_BUILD)/tests/fuzz/decode_fuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=65536 \
+	  -print_final_stats=1 $(FUZZ_BUILD)/corpus tests/corpus
+
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD)
