@@ -9,10 +9,11 @@
 
 #include "core/number_text.h"
 #include "core/program_data.h"
+#include "report/maker.h"
 
 namespace vesk {
 
-const char* const kMakerCredit = VESK_MAKER_CREDIT;
+const char* const kMakerCredit = maker::kCredit;
 
 namespace {
 

@@ -84,8 +84,8 @@ class DecodeRunTest : public ::testing::Test {
   DiskSideFiles files;
 };
 
-const char kHeader[] = "VESK Telemetry Decoder   " VESK_TEST_MAKER_CREDIT
-                       "\r\n======================================================\r\n\r\n";
+const std::string kHeader = std::string("VESK Telemetry Decoder   ") + kMakerCredit +
+                            "\r\n======================================================\r\n\r\n";
 
 TEST_F(DecodeRunTest, DecodesALogAndWritesBothSideFiles) {
   WriteBytes(dir.Path("pass.txt"),
@@ -117,7 +117,7 @@ TEST_F(DecodeRunTest, DecodesALogAndWritesBothSideFiles) {
             "VESK beacon without report\r\n"
             "VESK T#12,bad\r\n"
             "VESK T#124,3,,1,0.5,61,0\r\n");
-  EXPECT_EQ(ReadBytes(dir.Path("pass.tlm")), std::string(kHeader) +
+  EXPECT_EQ(ReadBytes(dir.Path("pass.tlm")), kHeader +
                                                  "T#123,125,040,030,010,100,10100000\r\n"
                                                  "Bus Voltage        12.5V\r\n"
                                                  "Solar Current      80mA\r\n"
