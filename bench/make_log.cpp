@@ -1,19 +1,20 @@
 // Writes a realistic receiver log for benchmarks: ordinary APRS traffic with about one line in
-// four a VESK frame, some VESK beacons without a report and a few torn reports, CR LF line
-// ends. The same arguments always give the same file.
+// four a VESK frame (or FRAMES_PERCENT in a hundred), some VESK beacons without a report and a
+// few torn reports, CR LF line ends. The same arguments always give the same file.
 //
-//   vesk-make-log LINES OUT
+//   vesk-make-log LINES OUT [FRAMES_PERCENT]
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: vesk-make-log LINES OUT\n");
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: vesk-make-log LINES OUT [FRAMES_PERCENT]\n");
     return 2;
   }
   const long lines = std::strtol(argv[1], nullptr, 10);
+  const int frames = argc == 4 ? static_cast<int>(std::strtol(argv[3], nullptr, 10)) : 23;
   std::FILE* out = std::fopen(argv[2], "wb");
   if (!out) {
     std::perror(argv[2]);
@@ -34,21 +35,31 @@ int main(int argc, char** argv) {
     const int hh = static_cast<int>(i / 3600 % 24);
     const int mm = static_cast<int>(i / 60 % 60);
     const int ss = static_cast<int>(i % 60);
-    const int kind = pick(100);
+    // Out of a hundred lines: `frames` frames, two beacons and one torn report, the rest
+    // traffic; with no frames at all, nothing is tagged.
+    const int roll = pick(100);
+    enum { kFrame, kBeacon, kTorn, kTraffic } kind = kTraffic;
+    if (roll < frames) {
+      kind = kFrame;
+    } else if (frames > 0 && roll < frames + 2) {
+      kind = kBeacon;
+    } else if (frames > 0 && roll < frames + 3) {
+      kind = kTorn;
+    }
     int n = 0;
-    if (kind < 23) {
+    if (kind == kFrame) {
       seq = (seq + 1) % 1000;
       n = std::snprintf(line, sizeof line,
                         "2026-03-14 %02d:%02d:%02d [RX] VESK>APRS,ARISS,qAR,DK0GS:"
                         "T#%03d,%03d,%03d,%03d,%03d,%03d,%d%d%d00000\r\n",
                         hh, mm, ss, seq, 110 + pick(30), pick(200), pick(150), pick(80),
                         90 + pick(60), pick(2), pick(2), pick(2));
-    } else if (kind < 25) {
+    } else if (kind == kBeacon) {
       n = std::snprintf(line, sizeof line,
                         "2026-03-14 %02d:%02d:%02d [RX] VESK>APRS,ARISS:>VESK beacon, "
                         "telemetry every 30 s\r\n",
                         hh, mm, ss);
-    } else if (kind < 26) {
+    } else if (kind == kTorn) {
       n = std::snprintf(line, sizeof line,
                         "2026-03-14 %02d:%02d:%02d [RX] VESK>APRS,ARISS:T#%02d,12\r\n", hh, mm, ss,
                         pick(100));
