@@ -1,0 +1,258 @@
+// The channel chart: what the window hands to the chart through its five operations, the
+// channel selection, and the Qt Charts adapter's picture, labels and zoom.
+#include <QCategoryAxis>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QRadioButton>
+#include <QValueAxis>
+
+#include <string>
+#include <vector>
+
+#include "core/program_data.h"
+#include "tests/ui/ui_test_support.h"
+#include "ui/channel_chart.h"
+#include "ui/chart_control.h"
+#include "ui/look.h"
+
+namespace vesk::ui {
+
+using test::ThreeFrames;
+using test::Window;
+using test::WriteLog;
+
+namespace {
+
+// Records the chart operations as text, in order.
+class ChartRecorder : public ChartControl {
+ public:
+  void SetRowCount(int rows) override { ops << QStringLiteral("rows %1").arg(rows); }
+  void SetRow(int row) override { ops << QStringLiteral("row %1").arg(row); }
+  void SetColumn(int column) override { ops << QStringLiteral("column %1").arg(column); }
+  void SetData(std::string_view text) override {
+    ops << QStringLiteral("data ") + QString::fromStdString(std::string(text));
+  }
+  void SetRowLabel(std::string_view label) override {
+    ops << QStringLiteral("label ") + QString::fromStdString(std::string(label));
+  }
+  QStringList ops;
+};
+
+QColor Background(const Window& w, int i) {
+  return w.Find<QLineEdit>(QStringLiteral("Text1(%1)").arg(i))->palette().color(QPalette::Base);
+}
+
+// A chart of the view's size holding `values`, labelled "L1", "L2", ...
+void Fill(ChannelChart& chart, const std::vector<double>& values) {
+  chart.SetRowCount(static_cast<int>(values.size()));
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    chart.SetRow(static_cast<int>(i) + 1);
+    chart.SetColumn(1);
+    chart.SetData(std::to_string(values[i]));
+    chart.SetRowLabel("L" + std::to_string(i + 1));
+  }
+}
+
+}  // namespace
+
+class ChannelChartTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void rowsFollowTheListInLogOrder() {
+    QTemporaryDir dir;
+    Window w;
+    w.Open(WriteLog(dir, "pass.txt", ThreeFrames()));
+    ChartRecorder chart;
+    FillChannelChart(chart, 0);
+    QCOMPARE(chart.ops, QStringList({"rows 3", "row 1", "column 1", "data 12.5", "label T#010",
+                                     "row 2", "column 1", "data 12", "label T#003", "row 3",
+                                     "column 1", "data 11.8", "label T#007"}));
+    chart.ops.clear();
+    FillChannelChart(chart, 4);
+    QCOMPARE(chart.ops.filter("data"), QStringList({"data 15.17", "data 18.65", "data 24.9"}));
+
+    // The real chart after the run: channel 1 of the three frames.
+    auto* real = w.Find<ChannelChart>("MSChart1");
+    QCOMPARE(real->RowCount(), 3);
+    QCOMPARE(real->RowLabel(1), QStringLiteral("T#010"));
+    QCOMPARE(real->RowLabel(3), QStringLiteral("T#007"));
+    QCOMPARE(real->RowValue(2), 12.0);
+  }
+
+  void repeatedLabelChartsTheLatestFrameTwice() {
+    QTemporaryDir dir;
+    Window w;
+    w.Open(WriteLog(
+        dir, "twice.txt",
+        {"VESK T#005,100,1,1,1,1,0", "VESK T#006,110,1,1,1,1,0", "VESK T#005,120,1,1,1,1,0"}));
+    ChartRecorder chart;
+    FillChannelChart(chart, 0);
+    QCOMPARE(chart.ops.filter("data"), QStringList({"data 12", "data 11", "data 12"}));
+  }
+
+  void emptyListGivesAnEmptyChart() {
+    Window w;
+    ChartRecorder chart;
+    FillChannelChart(chart, 0);
+    QCOMPARE(chart.ops, QStringList({"rows 0"}));
+
+    ChannelChart real;
+    Fill(real, {1, 2, 3});
+    real.Redraw();
+    real.SetRowCount(0);
+    real.SetRow(1);
+    real.SetData("5");  // no such row: nothing happens
+    real.SetRowLabel("x");
+    real.Redraw();
+    QCOMPARE(real.RowCount(), 0);
+    QVERIFY(real.DrawnPoints().isEmpty());
+    QVERIFY(real.AxisLabels().isEmpty());
+  }
+
+  void channelSelectionHighlightsAndCaptions_data() {
+    QTest::addColumn<int>("ch");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("channel 1") << 0 << " Channel #1   Bus Voltage           Unit: V ";
+    QTest::newRow("channel 5") << 4
+                               << QStringLiteral(
+                                      " Channel #5   TX Temp               Unit: \u00B0C ");
+  }
+  void channelSelectionHighlightsAndCaptions() {
+    QFETCH(int, ch);
+    QFETCH(QString, caption);
+    QTemporaryDir dir;
+    Window w;
+    w.Open(WriteLog(dir, "pass.txt", ThreeFrames()));
+    w.Find<QRadioButton>(QStringLiteral("Option1(%1)").arg(ch))->click();
+    QCOMPARE(w.Find<QGroupBox>("Frame1")->title(), caption);
+    for (int i = 0; i < 5; ++i) {
+      QCOMPARE(Background(w, i), FromBgr(i == ch ? kLightYellow : kWhite));
+    }
+    auto* chart = w.Find<ChannelChart>("MSChart1");
+    QCOMPARE(chart->RowValue(1), ch == 0 ? 12.5 : 15.17);
+  }
+
+  void channelWithoutUnitIsInCounts() {
+    Window w;
+    Program().channels[1].Unit.clear();
+    QCOMPARE(ChannelCaption(1), QStringLiteral(" Channel #2   Solar Current         (counts) "));
+  }
+
+  void runWithoutFramesSelectsChannel1() {
+    QTemporaryDir dir;
+    Window w;
+    w.Open(WriteLog(dir, "pass.txt", ThreeFrames()));
+    w.Find<QRadioButton>("Option1(3)")->click();
+    w.Open(WriteLog(dir, "quiet.txt", {"VESK beacon"}));
+    QVERIFY(w.Find<QRadioButton>("Option1(0)")->isChecked());
+    QCOMPARE(Background(w, 0), FromBgr(kLightYellow));
+    QCOMPARE(Background(w, 3), FromBgr(kWhite));
+    QCOMPARE(w.Find<ChannelChart>("MSChart1")->RowCount(), 0);
+    QCOMPARE(w.Find<QGroupBox>("Frame1")->title(),
+             QStringLiteral(" Channel #1   Bus Voltage           Unit: V "));
+  }
+
+  // With "," as the decimal mark the cell texts read "12,5", and the chart reads them back.
+  void commaDecimalMarkReachesTheChart() {
+    QTemporaryDir dir;
+    Window w;
+    Program().decimalMark = ',';
+    w.Open(WriteLog(dir, "pass.txt", ThreeFrames()));
+    ChartRecorder recorder;
+    FillChannelChart(recorder, 4);
+    QCOMPARE(recorder.ops.filter("data"), QStringList({"data 15,17", "data 18,65", "data 24,9"}));
+    auto* chart = w.Find<ChannelChart>("MSChart1");
+    QCOMPARE(chart->RowValue(1), 12.5);
+    QCOMPARE(chart->RowValue(3), 11.8);
+    w.form->SelectChannel(4);
+    QCOMPARE(chart->RowValue(1), 15.17);
+  }
+
+  // More rows than pixels: at most two points per pixel column, and every extreme kept.
+  void manyRowsAreReducedKeepingTheExtremes() {
+    ChannelChart chart;
+    chart.resize(617, 265);
+    std::vector<double> values(250000);
+    for (std::size_t i = 0; i < values.size(); ++i) values[i] = static_cast<double>(i % 100);
+    values[123456] = 500;
+    values[200001] = -50;
+    Fill(chart, values);
+    chart.Redraw();
+    const QList<QPointF> points = chart.DrawnPoints();
+    QVERIFY(points.size() <= 2 * 617);
+    QVERIFY(points.size() > 100);
+    QVERIFY(points.contains(QPointF(123456, 500)));
+    QVERIFY(points.contains(QPointF(200001, -50)));
+    for (qsizetype i = 1; i < points.size(); ++i) QVERIFY(points[i - 1].x() < points[i].x());
+    QVERIFY(chart.ValueAxis()->min() <= -50);
+    QVERIFY(chart.ValueAxis()->max() >= 500);
+
+    // Few rows: every row, drawn with its marker.
+    Fill(chart, {3, 1, 2});
+    chart.Redraw();
+    QCOMPARE(chart.DrawnPoints(), QList<QPointF>({{0, 3}, {1, 1}, {2, 2}}));
+  }
+
+  void labelsAreThinnedAndLiteral() {
+    ChannelChart chart;
+    chart.resize(617, 265);
+    Fill(chart, std::vector<double>(1000, 1.0));
+    chart.SetRow(1);
+    chart.SetRowLabel("T#<b>");
+    chart.Redraw();
+    const auto labels = chart.AxisLabels();
+    QVERIFY(labels.size() >= 3);
+    QVERIFY(labels.size() < 40);
+    QCOMPARE(labels[0], std::make_pair(1, QStringLiteral("T#<b>")));
+    const int step = labels[1].first - labels[0].first;
+    QCOMPARE(labels[2], std::make_pair(1 + 2 * step, QStringLiteral("L%1").arg(1 + 2 * step)));
+    // Qt Charts takes axis labels as rich text; the label reaches it escaped.
+    auto* axis = qobject_cast<QCategoryAxis*>(chart.chart()->axes(Qt::Horizontal).value(0));
+    QVERIFY(axis);
+    QVERIFY(axis->categoriesLabels().value(0).startsWith(QStringLiteral("T#&lt;b&gt;")));
+  }
+
+  // A drag zooms to the rows under it, and the y axis fits them; a right click or a double
+  // click shows all rows again.
+  void dragZoomsAndClicksReturn() {
+    ChannelChart chart;
+    chart.resize(617, 265);
+    std::vector<double> values(1000, 10.0);
+    for (int i = 0; i < 100; ++i) values[static_cast<std::size_t>(i)] = 1000.0;
+    Fill(chart, values);
+    chart.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&chart));
+    QTRY_VERIFY(chart.chart()->plotArea().width() > 100);
+    chart.Redraw();
+    QCOMPARE(chart.FirstRowInView(), 1);
+    QCOMPARE(chart.LastRowInView(), 1000);
+
+    const QRectF plot = chart.chart()->plotArea();
+    const int y = static_cast<int>(plot.center().y());
+    const int from = static_cast<int>(plot.left() + plot.width() * 0.5);
+    const int to = static_cast<int>(plot.left() + plot.width() * 0.75);
+    QTest::mousePress(chart.viewport(), Qt::LeftButton, {}, QPoint(from, y));
+    QTest::mouseMove(chart.viewport(), QPoint(to, y));
+    QTest::mouseRelease(chart.viewport(), Qt::LeftButton, {}, QPoint(to, y));
+    chart.Redraw();
+    QVERIFY(chart.FirstRowInView() > 450);
+    QVERIFY(chart.LastRowInView() < 800);
+    QVERIFY(chart.ValueAxis()->max() < 100);  // the high rows at the start are out of view
+
+    QTest::mouseClick(chart.viewport(), Qt::RightButton, {}, QPoint(from, y));
+    QCOMPARE(chart.LastRowInView(), 1000);
+    chart.ZoomToRows(10, 20);
+    QCOMPARE(chart.FirstRowInView(), 10);
+    QTest::mouseDClick(chart.viewport(), Qt::LeftButton, {}, QPoint(from, y));
+    QCOMPARE(chart.FirstRowInView(), 1);
+    chart.Redraw();
+    QVERIFY(chart.ValueAxis()->max() >= 1000);
+  }
+};
+
+}  // namespace vesk::ui
+
+QTEST_MAIN(vesk::ui::ChannelChartTest)
+#include "channel_chart_test.moc"

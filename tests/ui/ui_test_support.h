@@ -1,0 +1,127 @@
+#pragma once
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/program_data.h"
+#include "ui/form1.h"
+#include "ui/platform.h"
+
+namespace vesk::ui::test {
+
+// Answers the file dialog from a queue of paths (an empty path is a cancel) and records the
+// settings it was shown with.
+class FakeDialog : public FileDialog {
+ public:
+  QString Show(const OpenDialogSettings& settings, QWidget* /*owner*/) override {
+    shown.push_back(settings);
+    if (answers.empty()) return {};
+    QString answer = answers.front();
+    answers.erase(answers.begin());
+    return answer;
+  }
+  std::vector<QString> answers;
+  std::vector<OpenDialogSettings> shown;
+};
+
+// Records every change of the pointer: "busy" or "normal".
+class FakePointer : public BusyPointer {
+ public:
+  void SetBusy() override { changes << QStringLiteral("busy"); }
+  void SetNormal() override { changes << QStringLiteral("normal"); }
+  QStringList changes;
+};
+
+// Lets the real pending events run, after calling `before` (once per call) so that a test can
+// look at the window at that moment.
+class FakeEvents : public EventPump {
+ public:
+  void RunPending() override {
+    ++calls;
+    if (before) before();
+    QCoreApplication::processEvents();
+  }
+  int calls = 0;
+  std::function<void()> before;
+};
+
+class FakeEnd : public ProgramEnd {
+ public:
+  void End() override { ++calls; }
+  int calls = 0;
+};
+
+// A main window on fake services, with the program data back at its start-up state.
+struct Window {
+  Window() {
+    ResetProgram();
+    form = std::make_unique<Form1>(Platform{&dialog, &pointer, &events, &end});
+  }
+  ~Window() {
+    form.reset();
+    ResetProgram();
+  }
+
+  template <typename T = QWidget>
+  T* Find(const QString& name) const {
+    return form->findChild<T*>(name);
+  }
+  QString Text(const QString& name) const { return Find<QLineEdit>(name)->text(); }
+  QAction* Action(const QString& name) const { return form->findChild<QAction*>(name); }
+
+  // Opens `path` through the open command, the dialog answering with it.
+  void Open(const QString& path) {
+    dialog.answers.push_back(path);
+    form->OpenCommand();
+  }
+
+  FakeDialog dialog;
+  FakePointer pointer;
+  FakeEvents events;
+  FakeEnd end;
+  std::unique_ptr<Form1> form;
+};
+
+// Writes `lines` as a log with CR LF line ends into `dir`, returns its path.
+inline QString WriteLog(const QTemporaryDir& dir, const QString& name,
+                        const std::vector<std::string>& lines) {
+  const QString path = dir.filePath(name);
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return {};
+  for (const std::string& line : lines) {
+    file.write(line.data(), static_cast<qint64>(line.size()));
+    file.write("\r\n");
+  }
+  return path;
+}
+
+inline QByteArray ReadAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Three frames out of log order, a tagged line without a report and an untagged line.
+inline const std::vector<std::string>& ThreeFrames() {
+  static const std::vector<std::string> lines = {
+      "10:00:01 VESK>APRS:T#010,125,040,030,010,100,10100000",
+      "10:00:02 DL1ABC>APRS:!5130.12N/00720.45E> not for us",
+      "10:00:31 VESK>APRS:T#003,120,060,020,012,110,01011111",
+      "10:01:01 VESK>APRS:>VESK beacon",
+      "10:01:31 VESK>APRS:T#007,118,080,025,015,128,1x1",
+  };
+  return lines;
+}
+
+}  // namespace vesk::ui::test

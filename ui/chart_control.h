@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+#include <string_view>
+
+namespace vesk::ui {
+
+// The chart as the window fills it: rows with a label and one data column.
+class ChartControl {
+ public:
+  virtual ~ChartControl() = default;
+  virtual void SetRowCount(int rows) = 0;
+  // Chooses the current row (from 1) and column (from 1).
+  virtual void SetRow(int row) = 0;
+  virtual void SetColumn(int column) = 0;
+  // The current cell's data, a number written with the regional decimal mark.
+  virtual void SetData(std::string_view text) = 0;
+  // The current row's label (log bytes).
+  virtual void SetRowLabel(std::string_view label) = 0;
+};
+
+// Fills `chart` with channel `ch` (0 to 4): one row per frame list entry, in list order,
+// labelled with the entry and holding the value of the latest frame of its sequence number.
+void FillChannelChart(ChartControl& chart, int ch);
+
+// The chart group's caption for channel `ch`:
+// " Channel #1   Bus Voltage           Unit: V ", or "... (counts) " for a channel without a
+// unit.
+[[nodiscard]] QString ChannelCaption(int ch);
+
+}  // namespace vesk::ui

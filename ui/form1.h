@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QMainWindow>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "core/decode_run.h"
+#include "report/side_files.h"
+#include "ui/platform.h"
+
+class QAction;
+class QButtonGroup;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace vesk::ui {
+
+class ChannelChart;
+class LogPane;
+class Shape;
+
+// The main window: frame selector, telemetry group with the channel rows and the status
+// lamps, channel chart, log pane and status line, and the menus that open a log, switch the
+// side files and show the information window. It answers the notifications of a decode run.
+// Every control carries its layout name as objectName ("Text1(0)", "Combo1", "Shape3", ...).
+class Form1 : public QMainWindow, public RunObserver {
+  Q_OBJECT
+
+ public:
+  // Builds the window and runs its load step: the channel table is filled and the channel rows
+  // labelled. `platform` supplies the file dialog, the busy pointer, the event pump and the
+  // program's end; they must outlive the window.
+  explicit Form1(const Platform& platform, QWidget* parent = nullptr);
+  ~Form1() override;
+
+  // The commands of the menus and the Exit button.
+  void OpenCommand();
+  void ExitCommand();
+  void InfoCommand();
+
+  // Selects an entry of the frame selector (from 0) as the user would; the frame selection
+  // runs, pending window events included.
+  void SelectFrameEntry(int index);
+  // Selects the option button of channel `ch` (0 to 4); the channel selection runs, also
+  // when that channel was already the selected one.
+  void SelectChannel(int ch);
+
+  // Shows the frame store's slot `seq` (0 to 999) in the frame view.
+  void ShowFrame(std::int64_t seq);
+  // Captions the chart group and charts channel `ch` over the frame list.
+  void ShowChannelChart(int ch);
+
+  // Places the window in the middle of its screen.
+  void CentreOnScreen();
+
+  void RunStarted() override;
+  void TaggedLine(std::string_view line) override;
+  void FrameAdded(std::string_view label, std::uint64_t lineNumber) override;
+  void RunFinished(std::size_t frameCount) override;
+
+ private:
+  void BuildControls();
+  void BuildMenus();
+  void BuildTabOrder();
+  void RelabelChannels();
+  void FrameSelected(int index);
+  void ChannelSelected(int ch);
+  void ToggleSwitch(QAction* item, bool& value);
+
+  Platform platform_;
+  DiskSideFiles sideFiles_;
+  // Counts open commands, so that a run that ends after a later one leaves that one's status.
+  std::uint64_t opens_ = 0;
+
+  QLineEdit* text3_[2] = {};
+  QComboBox* combo1_ = nullptr;
+  QLineEdit* text2_ = nullptr;
+  QGroupBox* frame2_ = nullptr;
+  std::array<QRadioButton*, 5> option1_{};
+  QButtonGroup* options_ = nullptr;
+  std::array<QLabel*, 5> label1_{};
+  std::array<QLineEdit*, 5> text1_{};
+  std::array<QLabel*, 5> label2_{};
+  QLineEdit* text6_ = nullptr;
+  QGroupBox* frame3_ = nullptr;
+  std::array<Shape*, 8> shapes_{};
+  QLineEdit* text5_ = nullptr;
+  QLabel* image1_ = nullptr;
+  QGroupBox* frame1_ = nullptr;
+  ChannelChart* chart_ = nullptr;
+  LogPane* richTextBox1_ = nullptr;
+  QPushButton* commandExit_ = nullptr;
+  QLineEdit* text4_ = nullptr;
+  QAction* writeRawFile_ = nullptr;
+  QAction* writeTlmFile_ = nullptr;
+};
+
+}  // namespace vesk::ui

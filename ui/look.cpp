@@ -1,0 +1,49 @@
+#include "ui/look.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QPalette>
+
+namespace vesk::ui {
+
+QRect TwipsRect(int left, int top, int width, int height) {
+  return {Px(left), Px(top), Px(width), Px(height)};
+}
+
+QColor FromBgr(std::uint32_t bgr) {
+  return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
+                static_cast<int>((bgr >> 16) & 0xFF));
+}
+
+std::uint32_t ToBgr(const QColor& colour) {
+  return static_cast<std::uint32_t>(colour.red()) |
+         static_cast<std::uint32_t>(colour.green()) << 8 |
+         static_cast<std::uint32_t>(colour.blue()) << 16;
+}
+
+namespace {
+
+QFont FontOrFallback(const QString& family, QFontDatabase::SystemFont fallback, double points,
+                     bool bold) {
+  QFont font = QFontDatabase::families().contains(family) ? QFont(family)
+                                                          : QFontDatabase::systemFont(fallback);
+  font.setPointSizeF(points);
+  font.setWeight(bold ? QFont::Bold : QFont::Normal);
+  return font;
+}
+
+}  // namespace
+
+QFont SansFont(double points, bool bold) {
+  return FontOrFallback(QStringLiteral("MS Sans Serif"), QFontDatabase::GeneralFont, points, bold);
+}
+
+QFont CourierFont(double points) {
+  return FontOrFallback(QStringLiteral("Courier"), QFontDatabase::FixedFont, points, false);
+}
+
+QColor ButtonFaceColour() { return QApplication::palette().color(QPalette::Button); }
+QColor ScrollBarColour() { return QApplication::palette().color(QPalette::Midlight); }
+QColor MenuTextColour() { return QApplication::palette().color(QPalette::WindowText); }
+
+}  // namespace vesk::ui
