@@ -39,9 +39,10 @@ test-sanitize: deps
 format-check: deps
 	git ls-files -z '*.cpp' '*.h' | xargs -0 -r clang-format --dry-run --Werror
 
-# Speed and memory of the batch tool; not part of the tests.
+# Speed and memory of the batch tool and of the window; not part of the tests.
 bench: build
 	bench/run.sh $(BUILD)
+	bench/ui/ui_bench.sh $(BUILD)
 
 # Feeds arbitrary bytes through the whole decode run for FUZZ_SECONDS, from the seed corpus;
 # new inputs the fuzzer finds are kept in $(FUZZ_BUILD)/corpus.

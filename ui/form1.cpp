@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QFile>
 #include <QFrame>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -100,9 +99,7 @@ Form1::Form1(const Platform& platform, QWidget* parent) : QMainWindow(parent), p
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
-  if (QFile::exists(QStringLiteral(":/pictures/icon.png"))) {
-    setWindowIcon(QIcon(QStringLiteral(":/pictures/icon.png")));
-  }
+  setWindowIcon(QIcon(QStringLiteral(":/pictures/vesk-decoder.svg")));
   setFont(WindowFont());
   BuildControls();
   BuildMenus();
@@ -181,9 +178,7 @@ void Form1::BuildControls() {
   SetBase(text5_, ButtonFaceColour());
   image1_ = Place(new QLabel(frame2_), QStringLiteral("Image1"), TwipsRect(7560, 360, 1800, 1575));
   image1_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  if (QFile::exists(QStringLiteral(":/pictures/logo.png"))) {
-    image1_->setPixmap(QPixmap(QStringLiteral(":/pictures/logo.png")));
-  }
+  image1_->setPixmap(QPixmap(QStringLiteral(":/pictures/logo.svg")));
 
   frame1_ = Place(new GroupFrame(QString(), client), QStringLiteral("Frame1"),
                   TwipsRect(120, 2880, 9495, 4335));
@@ -300,7 +295,7 @@ void Form1::OpenCommand() {
 
 void Form1::ExitCommand() { platform_.end->End(); }
 
-void Form1::InfoCommand() { ShowForm2(); }
+void Form1::InfoCommand() { ShowForm2(*platform_.shell); }
 
 void Form1::ToggleSwitch(QAction* item, bool& value) {
   value = !value;

@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLocale>
+#include <QUrl>
 #include <QWidget>
 
 namespace vesk::ui {
@@ -80,12 +82,24 @@ class QtProgramEnd : public ProgramEnd {
 
 }  // namespace
 
+namespace {
+
+class QtShellOpen : public ShellOpen {
+ public:
+  void Open(const QString& address) override {
+    QDesktopServices::openUrl(QUrl(address, QUrl::TolerantMode));
+  }
+};
+
+}  // namespace
+
 Platform QtPlatform() {
   static QtFileDialog dialog;
   static QtBusyPointer pointer;
   static QtEventPump events;
   static QtProgramEnd end;
-  return {&dialog, &pointer, &events, &end};
+  static QtShellOpen shell;
+  return {&dialog, &pointer, &events, &end, &shell};
 }
 
 }  // namespace vesk::ui

@@ -48,11 +48,20 @@ class ProgramEnd {
 };
 
 // The services a window uses; tests hand in their own.
+// Hands a web or "mailto:" address to the desktop's default program for it. Its result is not
+// examined: nothing shows when no program is registered for the address.
+class ShellOpen {
+ public:
+  virtual ~ShellOpen() = default;
+  virtual void Open(const QString& address) = 0;
+};
+
 struct Platform {
   FileDialog* dialog = nullptr;
   BusyPointer* pointer = nullptr;
   EventPump* events = nullptr;
   ProgramEnd* end = nullptr;
+  ShellOpen* shell = nullptr;
 };
 
 // The real services of the window system.

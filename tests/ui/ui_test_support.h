@@ -63,11 +63,18 @@ class FakeEnd : public ProgramEnd {
   int calls = 0;
 };
 
+// Records every address handed to the desktop.
+class FakeShell : public ShellOpen {
+ public:
+  void Open(const QString& address) override { opened << address; }
+  QStringList opened;
+};
+
 // A main window on fake services, with the program data back at its start-up state.
 struct Window {
   Window() {
     ResetProgram();
-    form = std::make_unique<Form1>(Platform{&dialog, &pointer, &events, &end});
+    form = std::make_unique<Form1>(Platform{&dialog, &pointer, &events, &end, &shell});
   }
   ~Window() {
     form.reset();
@@ -91,6 +98,7 @@ struct Window {
   FakePointer pointer;
   FakeEvents events;
   FakeEnd end;
+  FakeShell shell;
   std::unique_ptr<Form1> form;
 };
 

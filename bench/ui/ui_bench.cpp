@@ -1,0 +1,123 @@
+// Times the window on one log, offscreen: the open command from the dialog's answer to the
+// normal pointer (and to the window painted afterwards), the same log opened a second time in
+// the same window (whose pane then holds both runs' echoes), and the channel chart of the
+// run's frames from ShowChannelChart to the chart painted once. Prints best-of-RUNS seconds:
+//   run_s painted_s second_s chart_s rows
+//
+//   vesk-ui-bench [--no-tlm] [--no-raw] [--runs N] LOG
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/program_data.h"
+#include "ui/channel_chart.h"
+#include "ui/form1.h"
+#include "ui/platform.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class AnswerDialog : public vesk::ui::FileDialog {
+ public:
+  explicit AnswerDialog(QString path) : path_(std::move(path)) {}
+  QString Show(const vesk::ui::OpenDialogSettings&, QWidget*) override { return path_; }
+
+ private:
+  QString path_;
+};
+
+class TimedPointer : public vesk::ui::BusyPointer {
+ public:
+  void SetBusy() override {}
+  void SetNormal() override { normal = Clock::now(); }
+  Clock::time_point normal;
+};
+
+class Pump : public vesk::ui::EventPump {
+ public:
+  void RunPending() override { QCoreApplication::processEvents(); }
+};
+
+class NoEnd : public vesk::ui::ProgramEnd {
+ public:
+  void End() override {}
+};
+
+double Seconds(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double>(b - a).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  bool tlm = true;
+  bool raw = true;
+  int runs = 3;
+  const char* log = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--no-tlm") == 0) {
+      tlm = false;
+    } else if (std::strcmp(argv[i], "--no-raw") == 0) {
+      raw = false;
+    } else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
+      runs = std::atoi(argv[++i]);
+    } else {
+      log = argv[i];
+    }
+  }
+  if (log == nullptr || runs < 1) {
+    std::fprintf(stderr, "usage: vesk-ui-bench [--no-tlm] [--no-raw] [--runs N] LOG\n");
+    return 2;
+  }
+
+  QApplication app(argc, argv);
+  double bestRun = 1e300;
+  double bestPainted = 1e300;
+  double bestSecond = 1e300;
+  double bestChart = 1e300;
+  int rows = 0;
+  for (int r = 0; r < runs; ++r) {
+    // A fresh window each time: the log pane keeps every echo until the window goes.
+    vesk::ResetProgram();
+    vesk::Program().WriteTLMFile = tlm;
+    vesk::Program().WriteRawFile = raw;
+    AnswerDialog dialog(QString::fromLocal8Bit(log));
+    TimedPointer pointer;
+    Pump pump;
+    NoEnd end;
+    vesk::ui::Form1 form({&dialog, &pointer, &pump, &end});
+    form.show();
+    QCoreApplication::processEvents();
+
+    const Clock::time_point start = Clock::now();
+    form.OpenCommand();
+    QCoreApplication::processEvents();
+    form.repaint();
+    const Clock::time_point painted = Clock::now();
+    bestRun = std::min(bestRun, Seconds(start, pointer.normal));
+    bestPainted = std::min(bestPainted, Seconds(start, painted));
+
+    const Clock::time_point again = Clock::now();
+    form.OpenCommand();
+    bestSecond = std::min(bestSecond, Seconds(again, pointer.normal));
+    QCoreApplication::processEvents();
+
+    auto* chart = form.findChild<vesk::ui::ChannelChart*>(QStringLiteral("MSChart1"));
+    const Clock::time_point chartStart = Clock::now();
+    form.ShowChannelChart(1);
+    chart->Redraw();
+    QCoreApplication::processEvents();
+    chart->viewport()->repaint();
+    bestChart = std::min(bestChart, Seconds(chartStart, Clock::now()));
+    rows = chart->RowCount();
+  }
+  std::printf("%.4f %.4f %.4f %.4f %d\n", bestRun, bestPainted, bestSecond, bestChart, rows);
+  return 0;
+}

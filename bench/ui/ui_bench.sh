@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Times the window against the batch tool on the same logs (100,000 and 1,000,000 lines, about
+# one in four tagged), with the side files on and off, offscreen, and prints the ratios next to
+# their targets.
+#   bench/ui/ui_bench.sh [BUILD_DIR]
+set -euo pipefail
+build=$(cd "${1:-build}" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+runs=${BENCH_RUNS:-3}
+export QT_QPA_PLATFORM=offscreen
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+printf '%-9s %-6s %8s %8s %9s %9s %9s %8s %10s %9s\n' \
+  lines files frames cli_s window_s painted_s second_s chart_ms window/cli chart/run
+for lines in 100000 1000000; do
+  log="$work/pass$lines.txt"
+  "$build/bench/vesk-make-log" "$lines" "$log"
+  for files in on off; do
+    args=()
+    [ "$files" = off ] && args=(--no-tlm --no-raw)
+    read -r cli_s _ < <("$build/bench/vesk-measure" "$runs" "$build/vesk-decoder-cli" "${args[@]}" "$log")
+    read -r run_s painted_s second_s chart_s rows < <("$build/bench/vesk-ui-bench" --runs "$runs" "${args[@]}" "$log")
+    awk -v l="$lines" -v f="$files" -v n="$rows" -v cli="$cli_s" -v run="$run_s" \
+      -v painted="$painted_s" -v second="$second_s" -v chart="$chart_s" \
+      'BEGIN { printf "%-9s %-6s %8d %8.4f %9.4f %9.4f %9.4f %8.1f %10.2f %9.3f\n", l, f, n, cli, run, painted, second, chart * 1000, run / cli, chart / run }'
+  done
+done
+echo "targets at 1,000,000 lines: window/cli <= 2; chart_ms < 300 and chart/run < 0.1"
+echo "window_s: open command to the normal pointer; painted_s: to the window painted after it;"
+echo "second_s: the same log opened again in the same window"
+echo "chart_ms: ShowChannelChart of every frame to the chart painted once"
