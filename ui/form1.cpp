@@ -22,6 +22,7 @@
 #include "ui/channel_chart.h"
 #include "ui/controls.h"
 #include "ui/form2.h"
+#include "ui/frame_list_model.h"
 #include "ui/log_pane.h"
 #include "ui/look.h"
 #include "ui/text_codec.h"
@@ -133,6 +134,8 @@ void Form1::BuildControls() {
 
   combo1_ = Place(new QComboBox(client), QStringLiteral("Combo1"), TwipsRect(7440, 120, 1215, 315));
   combo1_->setEditable(false);
+  frameListModel_ = new FrameListModel(combo1_);
+  combo1_->setModel(frameListModel_);
   // A run may add hundreds of thousands of entries: no measuring of them all.
   combo1_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   if (auto* view = qobject_cast<QListView*>(combo1_->view())) view->setUniformItemSizes(true);
@@ -304,7 +307,7 @@ void Form1::ToggleSwitch(QAction* item, bool& value) {
 
 void Form1::RunStarted() {
   platform_.pointer->SetBusy();
-  combo1_->clear();
+  frameListModel_->Clear();
   SetLineText(text3_[1], QStringLiteral("ASCII"));
   richTextBox1_->BeginRun();
 }
@@ -315,8 +318,8 @@ void Form1::TaggedLine(std::string_view line) {
   richTextBox1_->AppendLogText(text, kBlue);
 }
 
-void Form1::FrameAdded(std::string_view label, std::uint64_t /*lineNumber*/) {
-  combo1_->addItem(FromWindows1252(label));
+void Form1::FrameAdded(std::string_view /*label*/, std::uint64_t /*lineNumber*/) {
+  frameListModel_->Append();  // the model reads the label from the frame list
 }
 
 void Form1::RunFinished(std::size_t frameCount) {
@@ -331,9 +334,18 @@ void Form1::RunFinished(std::size_t frameCount) {
     SelectFrameEntry(0);
     if (list.Count() > 0) ShowFrame(SequenceNumber(list.At(0)));
   }
-  // The chart's part.
-  if (list.Count() > 0) ShowChannelChart(0);
-  SelectChannel(0);
+  // The chart's part. When channel 1 is already the selected one and has just been charted,
+  // selecting it again only needs its highlight: charting a long pass twice doubles the cost.
+  if (list.Count() > 0) {
+    ShowChannelChart(0);
+    if (option1_[0]->isChecked()) {
+      HighlightValueBox(0);
+    } else {
+      SelectChannel(0);
+    }
+  } else {
+    SelectChannel(0);
+  }
   platform_.pointer->SetNormal();
 }
 
@@ -380,9 +392,13 @@ void Form1::SelectChannel(int ch) {
 }
 
 void Form1::ChannelSelected(int ch) {
+  HighlightValueBox(ch);
+  ShowChannelChart(ch);
+}
+
+void Form1::HighlightValueBox(int ch) {
   for (QLineEdit* box : text1_) SetBase(box, FromBgr(kWhite));
   SetBase(text1_[ch], FromBgr(kLightYellow));
-  ShowChannelChart(ch);
 }
 
 void Form1::ShowChannelChart(int ch) {

@@ -23,6 +23,7 @@ class QRadioButton;
 namespace vesk::ui {
 
 class ChannelChart;
+class FrameListModel;
 class LogPane;
 class Shape;
 
@@ -72,6 +73,7 @@ class Form1 : public QMainWindow, public RunObserver {
   void RelabelChannels();
   void FrameSelected(int index);
   void ChannelSelected(int ch);
+  void HighlightValueBox(int ch);
   void ToggleSwitch(QAction* item, bool& value);
 
   Platform platform_;
@@ -81,6 +83,7 @@ class Form1 : public QMainWindow, public RunObserver {
 
   QLineEdit* text3_[2] = {};
   QComboBox* combo1_ = nullptr;
+  FrameListModel* frameListModel_ = nullptr;
   QLineEdit* text2_ = nullptr;
   QGroupBox* frame2_ = nullptr;
   std::array<QRadioButton*, 5> option1_{};

@@ -4,7 +4,9 @@
 // run's frames from ShowChannelChart to the chart painted once. Prints best-of-RUNS seconds:
 //   run_s painted_s second_s chart_s rows
 //
-//   vesk-ui-bench [--no-tlm] [--no-raw] [--runs N] LOG
+// With --once, only the first open runs: for measuring the window's peak memory on one log.
+//
+//   vesk-ui-bench [--no-tlm] [--no-raw] [--once] [--runs N] LOG
 #include <QApplication>
 #include <QElapsedTimer>
 
@@ -59,6 +61,7 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   bool tlm = true;
   bool raw = true;
+  bool once = false;
   int runs = 3;
   const char* log = nullptr;
   for (int i = 1; i < argc; ++i) {
@@ -66,6 +69,8 @@ int main(int argc, char** argv) {
       tlm = false;
     } else if (std::strcmp(argv[i], "--no-raw") == 0) {
       raw = false;
+    } else if (std::strcmp(argv[i], "--once") == 0) {
+      once = true;
     } else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
       runs = std::atoi(argv[++i]);
     } else {
@@ -73,7 +78,7 @@ int main(int argc, char** argv) {
     }
   }
   if (log == nullptr || runs < 1) {
-    std::fprintf(stderr, "usage: vesk-ui-bench [--no-tlm] [--no-raw] [--runs N] LOG\n");
+    std::fprintf(stderr, "usage: vesk-ui-bench [--no-tlm] [--no-raw] [--once] [--runs N] LOG\n");
     return 2;
   }
 
@@ -103,6 +108,7 @@ int main(int argc, char** argv) {
     const Clock::time_point painted = Clock::now();
     bestRun = std::min(bestRun, Seconds(start, pointer.normal));
     bestPainted = std::min(bestPainted, Seconds(start, painted));
+    if (once) continue;
 
     const Clock::time_point again = Clock::now();
     form.OpenCommand();

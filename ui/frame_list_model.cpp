@@ -1,0 +1,31 @@
+#include "ui/frame_list_model.h"
+
+#include "core/program_data.h"
+#include "ui/text_codec.h"
+
+namespace vesk::ui {
+
+int FrameListModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : rows_;
+}
+
+QVariant FrameListModel::data(const QModelIndex& index, int role) const {
+  const FrameList& list = Program().frameList;
+  if (!index.isValid() || static_cast<std::size_t>(index.row()) >= list.Count()) return {};
+  if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
+  return FromWindows1252(list.At(static_cast<std::size_t>(index.row())));
+}
+
+void FrameListModel::Clear() {
+  beginResetModel();
+  rows_ = 0;
+  endResetModel();
+}
+
+void FrameListModel::Append() {
+  beginInsertRows({}, rows_, rows_);
+  ++rows_;
+  endInsertRows();
+}
+
+}  // namespace vesk::ui
