@@ -12,37 +12,13 @@
 
 #include "cli/batch.h"
 #include "core/program_data.h"
+#include "tests/cli/batch_support.h"
 #include "tests/test_files.h"
 
 namespace vesk {
 namespace {
 
 using namespace std::string_literals;
-
-struct Output {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-Output Batch(const std::vector<std::string>& args) {
-  ResetProgram();
-  char* outText = nullptr;
-  char* errText = nullptr;
-  std::size_t outSize = 0;
-  std::size_t errSize = 0;
-  std::FILE* out = ::open_memstream(&outText, &outSize);
-  std::FILE* err = ::open_memstream(&errText, &errSize);
-  Output result{RunBatch(args, out, err), "", ""};
-  std::fclose(out);
-  std::fclose(err);
-  result.out.assign(outText, outSize);
-  result.err.assign(errText, errSize);
-  std::free(outText);
-  std::free(errText);
-  ResetProgram();
-  return result;
-}
 
 // The CSV rows of `csv` without the header and without each row's log path.
 std::vector<std::string> Rows(const std::string& csv, const std::string& path) {
@@ -145,7 +121,7 @@ TEST(BadInput, LogsDecodeAsFarAsTheyCan) {
     TempDir dir;
     const std::string log = dir.Path("pass.txt");
     WriteBytes(log, c.log);
-    const Output r = Batch({"--csv", log});
+    const Result r = Batch({"--csv", log});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(Rows(r.out, log), c.rows);
     EXPECT_EQ(r.err, log + ": " + c.summary + "\n");
@@ -159,7 +135,7 @@ TEST(BadInput, LogsDecodeAsFarAsTheyCan) {
 
 // Runs the built tool as an unprivileged user where the test runs as root, so that file
 // permissions hold as they do for an operator.
-Output AsOperator(const TempDir& dir, const std::string& args) {
+Result AsOperator(const TempDir& dir, const std::string& args) {
   const std::string drop =
       ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
   const std::string command = "cd '" + dir.Root().string() + "' && " + drop + "'" + VESK_CLI_PATH +
@@ -167,7 +143,7 @@ Output AsOperator(const TempDir& dir, const std::string& args) {
                               " 2>../err-" + dir.Root().filename().string();
   const int raw = std::system(command.c_str());
   const std::string base = dir.Root().parent_path().string() + "/";
-  Output result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1,
+  Result result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1,
                 ReadBytes(base + "out-" + dir.Root().filename().string()),
                 ReadBytes(base + "err-" + dir.Root().filename().string())};
   std::filesystem::remove(base + "out-" + dir.Root().filename().string());
@@ -186,7 +162,7 @@ TEST(BadInput, FilesThatCannotBeReadOrWritten) {
   ::chmod(dir.Path("readonly/pass.txt").c_str(), 0644);
   ::chmod(dir.Path("readonly").c_str(), 0555);
 
-  Output r = AsOperator(dir, "secret.txt");
+  Result r = AsOperator(dir, "secret.txt");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "vesk-decoder-cli: secret.txt: cannot open the log: Permission denied\n");
   EXPECT_FALSE(Exists(dir.Path("secret.tlm")));
@@ -211,7 +187,7 @@ TEST(BadInput, PathsThatAreNotPlainLogs) {
   WriteBytes(dir.Path("pass.2007.d/pass.txt"), frame);
   std::filesystem::create_symlink(dir.Path("pass.2007.d/pass.txt"), dir.Path("link.txt"));
 
-  const Output r =
+  const Result r =
       Batch({dir.Path("folder.txt"), dir.Path("missing.txt"), dir.Path("x.raw"), dir.Path("y.tlm"),
              dir.Path("pass.2007.d/pass.txt"), dir.Path("link.txt")});
   EXPECT_EQ(r.status, 1);

@@ -8,38 +8,11 @@
 #include <vector>
 
 #include "core/program_data.h"
+#include "tests/cli/batch_support.h"
 #include "tests/test_files.h"
 
 namespace vesk {
 namespace {
-
-// What one run of the batch tool printed, and its exit status.
-struct Result {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-// Runs the tool in-process, capturing both streams.
-Result Batch(const std::vector<std::string>& args) {
-  ResetProgram();
-  char* outText = nullptr;
-  char* errText = nullptr;
-  std::size_t outSize = 0;
-  std::size_t errSize = 0;
-  std::FILE* out = ::open_memstream(&outText, &outSize);
-  std::FILE* err = ::open_memstream(&errText, &errSize);
-  Result result;
-  result.status = RunBatch(args, out, err);
-  std::fclose(out);
-  std::fclose(err);
-  result.out.assign(outText, outSize);
-  result.err.assign(errText, errSize);
-  std::free(outText);
-  std::free(errText);
-  ResetProgram();
-  return result;
-}
 
 // Runs the built program in `dir` with `env` before it, as an operator would.
 Result Process(const TempDir& dir, const std::string& env, const std::string& args) {

@@ -9,6 +9,7 @@
 #include "core/channels.h"
 #include "core/program_data.h"
 #include "report/side_files.h"
+#include "tests/piece_source.h"
 #include "tests/test_files.h"
 
 namespace vesk {
@@ -33,29 +34,6 @@ class Recorder : public RunObserver {
     events.push_back("not decoded @" + std::to_string(line) + ": " + std::string(ReasonText(why)));
   }
   std::vector<std::string> events;
-};
-
-// Hands out the bytes of `data` in pieces of `piece`, then fails when `failAfter` is set.
-class PieceSource : public ByteSource {
- public:
-  PieceSource(std::string data, std::size_t piece, bool failAtEnd = false)
-      : data_(std::move(data)), piece_(piece), failAtEnd_(failAtEnd) {}
-  long Read(char* buffer, std::size_t size, std::string& error) override {
-    if (offset_ == data_.size() && failAtEnd_) {
-      error = "Input/output error";
-      return -1;
-    }
-    const std::size_t n = std::min({size, piece_, data_.size() - offset_});
-    data_.copy(buffer, n, offset_);
-    offset_ += n;
-    return static_cast<long>(n);
-  }
-
- private:
-  std::string data_;
-  std::size_t piece_;
-  bool failAtEnd_;
-  std::size_t offset_ = 0;
 };
 
 class DecodeRunTest : public ::testing::Test {

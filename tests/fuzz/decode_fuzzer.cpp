@@ -13,6 +13,7 @@
 #include "core/number_text.h"
 #include "core/program_data.h"
 #include "report/side_files.h"
+#include "tests/piece_source.h"
 
 namespace {
 
@@ -21,24 +22,6 @@ using namespace vesk;
 void Check(bool condition) {
   if (!condition) __builtin_trap();
 }
-
-// Hands the log out in pieces of a size the input chooses, so that line ends fall on every
-// kind of read boundary.
-class PieceSource : public ByteSource {
- public:
-  PieceSource(std::string_view data, std::size_t piece) : data_(data), piece_(piece) {}
-  long Read(char* buffer, std::size_t size, std::string&) override {
-    const std::size_t n = std::min({size, piece_, data_.size() - offset_});
-    data_.copy(buffer, n, offset_);
-    offset_ += n;
-    return static_cast<long>(n);
-  }
-
- private:
-  std::string_view data_;
-  std::size_t piece_;
-  std::size_t offset_ = 0;
-};
 
 class MemorySideFiles : public SideFileWriter {
  public:
@@ -112,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   ResetProgram();
   InitChannels();
   Program().decimalMark = bytes[0] & 0x80 ? ',' : '.';
-  PieceSource source(log, piece);
+  PieceSource source(std::string(log), piece);
   MemorySideFiles files;
   Recorder recorder;
   const RunOutcome outcome = DecodeLog(source, "log", recorder, files);
