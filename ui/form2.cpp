@@ -37,7 +37,7 @@ class ClickLabel : public QLabel {
   }
 };
 
-// Widens a label whose text does not fit its layout width, which happens where the design's
+// Widens a label whose text does not fit its layout width, which happens where the layout's
 // font is missing and the fallback font is wider; its left edge stays where the layout puts it.
 void FitWidth(QLabel* label) {
   const int needed = label->sizeHint().width();
