@@ -313,9 +313,8 @@ void Form1::RunStarted() {
 }
 
 void Form1::TaggedLine(std::string_view line) {
-  QString text = FromWindows1252(line);
-  text += u'\n';
-  richTextBox1_->AppendLogText(text, kBlue);
+  richTextBox1_->AppendLogText(line, kBlue);
+  richTextBox1_->AppendLogText("\n", kBlue);
 }
 
 void Form1::FrameAdded(std::string_view /*label*/, std::uint64_t /*lineNumber*/) {

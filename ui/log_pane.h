@@ -1,44 +1,103 @@
 #pragma once
 
-#include <QPlainTextEdit>
-#include <QTextCharFormat>
-#include <QTextCursor>
+#include <QAbstractScrollArea>
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace vesk::ui {
 
-// The log pane: read-only plain text whose inserted pieces keep their own colour. The user can
-// place the caret (and select) with the mouse and the keys; the next text goes in there.
-class LogPane : public QPlainTextEdit {
+// The log pane: read-only text whose inserted pieces keep their own colour. It keeps the log's
+// lines as their bytes and draws only the lines in view, so that a pass of a million lines
+// costs little more memory than its text and no layout of lines that are not shown. The user
+// places the caret (and selects) with the mouse; the next text goes in there. Ctrl+C copies
+// the selection, Ctrl+A selects everything.
+//
+// Positions count characters from the start of the text, one for each line end.
+class LogPane : public QAbstractScrollArea {
   Q_OBJECT
 
  public:
   explicit LogPane(QWidget* parent = nullptr);
 
-  // Inserts `text` at the caret and colours exactly the inserted characters with `colour`
-  // (&H00BBGGRR); the caret then stands right after the text, with nothing selected. A
-  // selection is not replaced: the text goes in at its start.
-  void AppendLogText(const QString& text, std::uint32_t colour);
-  // The same for log bytes, shown as Windows-1252 text.
+  // Inserts `bytes` (Windows-1252 text) at the caret and colours exactly the inserted
+  // characters with `colour` (&H00BBGGRR); the caret then stands right after the text, with
+  // nothing selected. A selection is not replaced: the text goes in at its start. LF, CR LF and
+  // a lone CR each end a line.
   void AppendLogText(std::string_view bytes, std::uint32_t colour);
 
-  // A run's echoes go in between these two calls as one edit, so the pane lays out its text
-  // once per run rather than once per line; all of it is in the document when EndRun returns.
-  // No window events may run in between.
+  // A run's echoes go in between these two calls and reach the text as one insertion, so a
+  // long run costs one pass over the pane's lines. All of it is in the pane when EndRun
+  // returns. No window events may run in between.
   void BeginRun();
   void EndRun();
 
- private:
-  void Insert(const QString& text, std::uint32_t colour);
-  void Flush();
+  // Reading the pane back.
+  [[nodiscard]] QString toPlainText() const;
+  [[nodiscard]] qsizetype CaretPosition() const;
+  [[nodiscard]] bool HasSelection() const;
+  [[nodiscard]] QString SelectedText() const;
+  // The colour of the character at `position`.
+  [[nodiscard]] std::uint32_t ColourAt(qsizetype position) const;
+  // Places the caret at `position`, selecting from `anchor` when one is given.
+  void SetCaret(qsizetype position, qsizetype anchor = -1);
+  // Where the character at `position` is drawn, in viewport coordinates (its centre).
+  [[nodiscard]] QPoint PointOf(qsizetype position) const;
 
-  QTextCursor cursor_;  // the caret during a run
-  QString pending_;     // text of the run not yet inserted, all in formatColour_
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  // A colour from character `begin` of its line on, up to the next change.
+  struct ColourChange {
+    std::uint32_t begin;
+    std::uint32_t colour;
+  };
+  struct Line {
+    std::string text;
+    std::vector<ColourChange> colours;  // sorted; the first begins at 0 when text is not empty
+  };
+  struct Place {
+    std::size_t line = 0;
+    std::size_t column = 0;
+    friend bool operator==(const Place&, const Place&) = default;
+    friend auto operator<=>(const Place&, const Place&) = default;
+  };
+  struct Piece {
+    std::string bytes;
+    std::uint32_t colour;
+  };
+
+  void Insert(const std::vector<Piece>& pieces);
+  [[nodiscard]] std::uint32_t ColourOf(const Line& line, std::size_t column) const;
+  [[nodiscard]] qsizetype PositionOf(Place place) const;
+  [[nodiscard]] Place PlaceOf(qsizetype position) const;
+  [[nodiscard]] Place PlaceAt(const QPoint& point) const;
+  [[nodiscard]] QString TextBetween(Place from, Place to) const;
+  // Rows of wrapped text, and the first row of every line, after the text or the width change.
+  void Relayout();
+  void EnsureCaretVisible();
+  [[nodiscard]] int Columns() const;
+  [[nodiscard]] std::size_t RowsOf(const Line& line) const;
+  [[nodiscard]] std::size_t LineOfRow(std::size_t row) const;
+
+  std::vector<Line> lines_{1};
+  std::vector<std::size_t> firstRow_;  // of each line, with the total at the end
+  Place caret_;
+  Place anchor_;
   bool inRun_ = false;
-  QTextCharFormat format_;
-  std::uint32_t formatColour_ = 0xFFFFFFFF;  // no colour yet
+  std::vector<Piece> pending_;
+  bool caretShown_ = false;
 };
 
 }  // namespace vesk::ui

@@ -8,8 +8,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTextBlock>
-#include <QTextCursor>
+#include <QScrollBar>
 
 #include "tests/ui/ui_test_support.h"
 #include "ui/channel_chart.h"
@@ -169,12 +168,8 @@ class Form1Test : public QObject {
     const QString echo = QString::fromStdString(lines[0] + "\n" + lines[2] + "\n" + lines[3] +
                                                 "\n" + lines[4] + "\n");
     QCOMPARE(pane->toPlainText(), echo);
-    QCOMPARE(pane->textCursor().position(), echo.size());
-    for (QTextBlock block = pane->document()->begin(); block.isValid(); block = block.next()) {
-      for (auto it = block.begin(); !it.atEnd(); ++it) {
-        QCOMPARE(ToBgr(it.fragment().charFormat().foreground().color()), kBlue);
-      }
-    }
+    QCOMPARE(pane->CaretPosition(), echo.size());
+    for (qsizetype i = 0; i < echo.size(); ++i) QCOMPARE(pane->ColourAt(i), kBlue);
 
     const QByteArray tlm = ReadAll(dir.filePath("pass.tlm"));
     QVERIFY(tlm.startsWith("VESK Telemetry Decoder   "));
@@ -257,16 +252,16 @@ class Form1Test : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
     w.Open(WriteLog(dir, "a.txt", {"VESK first", "VESK second"}));
     auto* pane = w.Find<LogPane>("RichTextBox1");
-    const QRect firstLine = pane->cursorRect(QTextCursor(pane->document()->begin()));
-    QTest::mouseClick(pane->viewport(), Qt::LeftButton, {}, firstLine.center() + QPoint(1, 0));
-    const int caret = pane->textCursor().position();
+    pane->verticalScrollBar()->setValue(0);
+    QTest::mouseClick(pane->viewport(), Qt::LeftButton, {}, pane->PointOf(0));
+    const qsizetype caret = pane->CaretPosition();
     QVERIFY(caret <= 1);
 
     w.Open(WriteLog(dir, "b.txt", {"VESK third"}));
     const QString text = pane->toPlainText();
     QCOMPARE(text.mid(caret, 11), QStringLiteral("VESK third\n"));
     QCOMPARE(text.size(), 34);
-    QCOMPARE(pane->textCursor().position(), caret + 11);
+    QCOMPARE(pane->CaretPosition(), caret + 11);
   }
 
   void markupInTheLogIsShownLiterally() {

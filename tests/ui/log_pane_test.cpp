@@ -1,8 +1,9 @@
 // AppendLogText: text goes in at the caret, only the inserted characters take the colour, and
 // the caret ends right after them.
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QScrollBar>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextCursor>
 
 #include <string_view>
 
@@ -12,19 +13,10 @@
 namespace vesk::ui {
 namespace {
 
-// The colour of the character at `position`.
-std::uint32_t ColourAt(const LogPane& pane, int position) {
-  QTextCursor cursor(pane.document());
-  cursor.setPosition(position);
-  cursor.setPosition(position + 1, QTextCursor::KeepAnchor);
-  return ToBgr(cursor.charFormat().foreground().color());
-}
+std::uint32_t ColourAt(const LogPane& pane, qsizetype position) { return pane.ColourAt(position); }
 
-void SetCaret(LogPane& pane, int position, int anchor = -1) {
-  QTextCursor cursor = pane.textCursor();
-  cursor.setPosition(anchor < 0 ? position : anchor);
-  if (anchor >= 0) cursor.setPosition(position, QTextCursor::KeepAnchor);
-  pane.setTextCursor(cursor);
+void SetCaret(LogPane& pane, qsizetype position, qsizetype anchor = -1) {
+  pane.SetCaret(position, anchor);
 }
 
 }  // namespace
@@ -38,8 +30,8 @@ class LogPaneTest : public QObject {
     pane.AppendLogText(std::string_view("first"), kBlue);
     pane.AppendLogText(std::string_view("\nsecond\n"), kRed);
     QCOMPARE(pane.toPlainText(), QStringLiteral("first\nsecond\n"));
-    QCOMPARE(pane.textCursor().position(), 13);
-    QVERIFY(!pane.textCursor().hasSelection());
+    QCOMPARE(pane.CaretPosition(), 13);
+    QVERIFY(!pane.HasSelection());
     QCOMPARE(ColourAt(pane, 0), kBlue);
     QCOMPARE(ColourAt(pane, 4), kBlue);
     QCOMPARE(ColourAt(pane, 6), kRed);
@@ -51,7 +43,7 @@ class LogPaneTest : public QObject {
     SetCaret(pane, 3);
     pane.AppendLogText(std::string_view("XY"), kRed);
     QCOMPARE(pane.toPlainText(), QStringLiteral("abcXYdef"));
-    QCOMPARE(pane.textCursor().position(), 5);
+    QCOMPARE(pane.CaretPosition(), 5);
     const std::uint32_t expected[] = {kBlue, kBlue, kBlue, kRed, kRed, kBlue, kBlue, kBlue};
     for (int i = 0; i < 8; ++i) QCOMPARE(ColourAt(pane, i), expected[i]);
   }
@@ -63,12 +55,11 @@ class LogPaneTest : public QObject {
     SetCaret(pane, 1, 4);  // "bcd" selected from right to left
     pane.AppendLogText(std::string_view("X"), kRed);
     QCOMPARE(pane.toPlainText(), QStringLiteral("aXbcdef"));
-    QCOMPARE(pane.textCursor().position(), 2);
-    QVERIFY(!pane.textCursor().hasSelection());
+    QCOMPARE(pane.CaretPosition(), 2);
+    QVERIFY(!pane.HasSelection());
   }
 
-  // A CR LF becomes one block separator, so the caret position comes from the document, not
-  // from the length of the string.
+  // A CR LF ends one line, like an LF: the caret position counts it once.
   void caretFollowsTheDocumentNotTheString() {
     LogPane pane;
     pane.AppendLogText(std::string_view("a\r\nb"), kBlue);
@@ -93,10 +84,37 @@ class LogPaneTest : public QObject {
     run.EndRun();
     QCOMPARE(run.toPlainText(), single.toPlainText());
     QCOMPARE(run.toPlainText(), QStringLiteral("one\ntwo\nthree\nold\n"));
-    QCOMPARE(run.textCursor().position(), single.textCursor().position());
+    QCOMPARE(run.CaretPosition(), single.CaretPosition());
     for (int i = 0; i < run.toPlainText().size(); ++i) {
       QCOMPARE(ColourAt(run, i), ColourAt(single, i));
     }
+  }
+
+  // Long lines wrap; a click lands on the character drawn there, on whichever row.
+  void clickPlacesTheCaretOnWrappedRows() {
+    LogPane pane;
+    pane.resize(120, 90);
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    pane.AppendLogText(std::string_view("0123456789012345678901234567890123456789\nnext"), kBlue);
+    for (const qsizetype position : {qsizetype{0}, qsizetype{25}, qsizetype{39}, qsizetype{42}}) {
+      pane.verticalScrollBar()->setValue(0);
+      QTest::mouseClick(pane.viewport(), Qt::LeftButton, {}, pane.PointOf(position) - QPoint(1, 0));
+      QCOMPARE(pane.CaretPosition(), position);
+    }
+  }
+
+  void selectionReadsAndCopiesAsText() {
+    LogPane pane;
+    pane.AppendLogText(std::string_view("abc\nd\xB0"
+                                        "f"),
+                       kBlue);
+    SetCaret(pane, 1, 6);
+    QCOMPARE(pane.SelectedText(), QStringLiteral("bc\nd\u00B0"));
+    QTest::keyClick(&pane, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("bc\nd\u00B0"));
+    QTest::keyClick(&pane, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(pane.SelectedText(), pane.toPlainText());
   }
 
   void bytesShowAsWindows1252() {
