@@ -322,8 +322,9 @@ void Form1::FrameAdded(std::string_view /*label*/, std::uint64_t /*lineNumber*/)
 }
 
 void Form1::RunFinished(std::size_t frameCount) {
-  // The echoes are complete: the pane shows them before any window event runs.
+  // The echoes and the selector's entries are complete before any window event runs.
   richTextBox1_->EndRun();
+  frameListModel_->Publish();
   if (frameCount == 0) SetLineText(text4_, kNoFrames);
 
   // The frame view's part. Selecting the first entry lets pending events run, and a command

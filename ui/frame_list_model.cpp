@@ -19,12 +19,17 @@ QVariant FrameListModel::data(const QModelIndex& index, int role) const {
 void FrameListModel::Clear() {
   beginResetModel();
   rows_ = 0;
+  pending_ = 0;
   endResetModel();
 }
 
-void FrameListModel::Append() {
-  beginInsertRows({}, rows_, rows_);
-  ++rows_;
+void FrameListModel::Append() { ++pending_; }
+
+void FrameListModel::Publish() {
+  if (pending_ == 0) return;
+  beginInsertRows({}, rows_, rows_ + pending_ - 1);
+  rows_ += pending_;
+  pending_ = 0;
   endInsertRows();
 }
 

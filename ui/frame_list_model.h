@@ -6,8 +6,10 @@ namespace vesk::ui {
 
 // The frame selector's entries: the labels of the program's frame list, read where they are
 // kept instead of copied into the selector, which for a long pass would hold a second copy of
-// every label in the much larger form of an item each. The model shows as many entries as it
-// has been told of through Append, so the selector changes exactly when the window says so.
+// every label in the much larger form of an item each. The model shows the entries it has been
+// told of through Append once they are published: a run publishes its frames when it ends,
+// in one change rather than one per frame; no window event runs in between to see the
+// difference.
 class FrameListModel : public QAbstractListModel {
  public:
   using QAbstractListModel::QAbstractListModel;
@@ -17,11 +19,13 @@ class FrameListModel : public QAbstractListModel {
 
   // Empties the selector.
   void Clear();
-  // Shows one more entry: the frame list's next label.
+  // One more entry: the frame list's next label, shown from the next Publish on.
   void Append();
+  void Publish();
 
  private:
   int rows_ = 0;
+  int pending_ = 0;
 };
 
 }  // namespace vesk::ui

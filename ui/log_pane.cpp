@@ -8,6 +8,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <cstring>
 
 #include "ui/look.h"
 #include "ui/text_codec.h"
@@ -30,92 +31,88 @@ LogPane::LogPane(QWidget* parent) : QAbstractScrollArea(parent) {
   Relayout();
 }
 
-void LogPane::BeginRun() { inRun_ = true; }
+void LogPane::BeginRun() {
+  if (inRun_) return;
+  inRun_ = true;
+  // The text goes in at the start of the selection; what follows it on its line is set aside
+  // and joins the end of the last inserted line at EndRun, keeping its colours.
+  at_ = std::min(caret_, anchor_);
+  Line& line = lines_[at_.line];
+  tail_ = Line{line.text.substr(at_.column), ColourOf(line, at_.column), {}};
+  for (const ColourChange& change : line.changes) {
+    if (change.begin > at_.column) {
+      tail_.changes.push_back(
+          {static_cast<std::uint32_t>(change.begin - at_.column), change.colour});
+    }
+  }
+  line.text.resize(at_.column);
+  std::erase_if(line.changes, [this](const ColourChange& c) { return c.begin >= at_.column; });
+  added_.clear();
+}
 
 void LogPane::EndRun() {
   if (!inRun_) return;
   inRun_ = false;
-  std::vector<Piece> pieces;
-  pieces.swap(pending_);
-  Insert(pieces);
-}
-
-void LogPane::AppendLogText(std::string_view bytes, std::uint32_t colour) {
-  if (inRun_) {
-    // Consecutive pieces of one colour are kept as one.
-    if (!pending_.empty() && pending_.back().colour == colour) {
-      pending_.back().bytes.append(bytes);
-    } else {
-      pending_.push_back({std::string(bytes), colour});
-    }
-    return;
-  }
-  Insert({{std::string(bytes), colour}});
-}
-
-void LogPane::Insert(const std::vector<Piece>& pieces) {
-  // The text goes in at the start of the selection; what follows it on its line moves to the
-  // end of the last inserted line, keeping its colours.
-  const Place at = std::min(caret_, anchor_);
-  Line& first = lines_[at.line];
-  Line tail;
-  tail.text = first.text.substr(at.column);
-  for (const ColourChange& change : first.colours) {
-    if (change.begin >= at.column) {
-      tail.colours.push_back({static_cast<std::uint32_t>(change.begin - at.column), change.colour});
-    }
-  }
-  if (!tail.text.empty() && (tail.colours.empty() || tail.colours.front().begin != 0)) {
-    tail.colours.insert(tail.colours.begin(), {0, ColourOf(first, at.column)});
-  }
-  first.text.resize(at.column);
-  std::erase_if(first.colours, [&](const ColourChange& c) { return c.begin >= at.column; });
-
-  // The inserted text's own lines, after the first, are built apart and placed in one go.
-  std::vector<Line> added;
-  Line* current = &first;
-  auto append = [&](std::string_view text, std::uint32_t colour) {
-    if (text.empty()) return;
-    const auto begin = static_cast<std::uint32_t>(current->text.size());
-    if (current->colours.empty() || current->colours.back().colour != colour) {
-      current->colours.push_back({begin, colour});
-    }
-    current->text.append(text);
-  };
-  for (const Piece& piece : pieces) {
-    const std::string_view bytes = piece.bytes;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-      if (bytes[i] != '\n' && bytes[i] != '\r') continue;
-      append(bytes.substr(start, i - start), piece.colour);
-      if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-      start = i + 1;
-      added.emplace_back();
-      current = &added.back();
-    }
-    append(bytes.substr(start), piece.colour);
-  }
-
-  const Place end{at.line + added.size(), current->text.size()};
-  for (const ColourChange& change : tail.colours) {
-    const auto begin = static_cast<std::uint32_t>(current->text.size() + change.begin);
-    if (current->colours.empty() || current->colours.back().colour != change.colour) {
-      current->colours.push_back({begin, change.colour});
-    }
-  }
-  current->text.append(tail.text);
-  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at.line) + 1,
-                std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
-
-  caret_ = anchor_ = end;
+  Line& current = Current();
+  caret_ = anchor_ = {at_.line + added_.size(), current.text.size()};
+  std::vector<ColourChange> tailColours = {{0, tail_.colour}};
+  tailColours.insert(tailColours.end(), tail_.changes.begin(), tail_.changes.end());
+  AppendColoured(current, tail_.text, tailColours);
+  // The run's own lines go in with one insertion, however many there are.
+  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at_.line) + 1,
+                std::make_move_iterator(added_.begin()), std::make_move_iterator(added_.end()));
+  added_.clear();
+  tail_ = {};
   Relayout();
   EnsureCaretVisible();
   viewport()->update();
 }
 
-std::uint32_t LogPane::ColourOf(const Line& line, std::size_t column) const {
-  std::uint32_t colour = 0;
-  for (const ColourChange& change : line.colours) {
+void LogPane::AppendLogText(std::string_view bytes, std::uint32_t colour) {
+  if (!inRun_) {
+    BeginRun();
+    AppendLogText(bytes, colour);
+    EndRun();
+    return;
+  }
+  const ColourChange whole[] = {{0, colour}};
+  if (std::memchr(bytes.data(), '\n', bytes.size()) == nullptr &&
+      std::memchr(bytes.data(), '\r', bytes.size()) == nullptr) {
+    AppendColoured(Current(), bytes, whole);  // the usual piece: a line without its end
+    return;
+  }
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] != '\n' && bytes[i] != '\r') continue;
+    AppendColoured(Current(), bytes.substr(start, i - start), whole);
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+    start = i + 1;
+    added_.emplace_back();
+  }
+  AppendColoured(Current(), bytes.substr(start), whole);
+}
+
+LogPane::Line& LogPane::Current() { return added_.empty() ? lines_[at_.line] : added_.back(); }
+
+void LogPane::AppendColoured(Line& line, std::string_view text,
+                             std::span<const ColourChange> colours) {
+  if (text.empty()) return;
+  const auto base = static_cast<std::uint32_t>(line.text.size());
+  for (const ColourChange& change : colours) {
+    if (change.begin >= text.size()) break;
+    const std::uint32_t begin = base + change.begin;
+    if (begin == 0) {
+      line.colour = change.colour;
+    } else if ((line.changes.empty() ? line.colour : line.changes.back().colour) != change.colour) {
+      line.changes.push_back({begin, change.colour});
+    }
+  }
+  line.text.append(text);
+}
+
+std::uint32_t LogPane::ColourOf(const Line& line, std::size_t column) {
+  std::uint32_t colour = line.colour;
+  for (const ColourChange& change : line.changes) {
     if (change.begin > column) break;
     colour = change.colour;
   }
@@ -207,22 +204,18 @@ int LogPane::Columns() const {
   return std::max(1, (viewport()->width() - 2 * kMargin) / charWidth);
 }
 
-std::size_t LogPane::RowsOf(const Line& line) const {
-  const auto columns = static_cast<std::size_t>(Columns());
-  return std::max<std::size_t>(1, (line.text.size() + columns - 1) / columns);
-}
-
 std::size_t LogPane::LineOfRow(std::size_t row) const {
   const auto found = std::upper_bound(firstRow_.begin(), firstRow_.end() - 1, row);
   return static_cast<std::size_t>(found - firstRow_.begin()) - 1;
 }
 
 void LogPane::Relayout() {
+  const auto columns = static_cast<std::size_t>(Columns());
   firstRow_.resize(lines_.size() + 1);
   std::size_t row = 0;
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     firstRow_[i] = row;
-    row += RowsOf(lines_[i]);
+    row += std::max<std::size_t>(1, (lines_[i].text.size() + columns - 1) / columns);
   }
   firstRow_.back() = row;
   const int visible =
@@ -277,9 +270,9 @@ void LogPane::paintEvent(QPaintEvent* /*event*/) {
     // Each run of one colour is drawn as one piece of text.
     std::size_t from = begin;
     while (from < end) {
-      std::uint32_t colour = 0;
+      std::uint32_t colour = line.colour;
       std::size_t to = end;
-      for (const ColourChange& change : line.colours) {
+      for (const ColourChange& change : line.changes) {
         if (change.begin <= from) {
           colour = change.colour;
         } else {

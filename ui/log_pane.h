@@ -3,6 +3,7 @@
 #include <QAbstractScrollArea>
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,7 +66,8 @@ class LogPane : public QAbstractScrollArea {
   };
   struct Line {
     std::string text;
-    std::vector<ColourChange> colours;  // sorted; the first begins at 0 when text is not empty
+    std::uint32_t colour = 0;           // from the first character on
+    std::vector<ColourChange> changes;  // later colours, sorted; most lines have none
   };
   struct Place {
     std::size_t line = 0;
@@ -73,13 +75,11 @@ class LogPane : public QAbstractScrollArea {
     friend bool operator==(const Place&, const Place&) = default;
     friend auto operator<=>(const Place&, const Place&) = default;
   };
-  struct Piece {
-    std::string bytes;
-    std::uint32_t colour;
-  };
-
-  void Insert(const std::vector<Piece>& pieces);
-  [[nodiscard]] std::uint32_t ColourOf(const Line& line, std::size_t column) const;
+  // The line the run's text goes on with.
+  Line& Current();
+  static void AppendColoured(Line& line, std::string_view text,
+                             std::span<const ColourChange> colours);
+  [[nodiscard]] static std::uint32_t ColourOf(const Line& line, std::size_t column);
   [[nodiscard]] qsizetype PositionOf(Place place) const;
   [[nodiscard]] Place PlaceOf(qsizetype position) const;
   [[nodiscard]] Place PlaceAt(const QPoint& point) const;
@@ -88,7 +88,6 @@ class LogPane : public QAbstractScrollArea {
   void Relayout();
   void EnsureCaretVisible();
   [[nodiscard]] int Columns() const;
-  [[nodiscard]] std::size_t RowsOf(const Line& line) const;
   [[nodiscard]] std::size_t LineOfRow(std::size_t row) const;
 
   std::vector<Line> lines_{1};
@@ -96,7 +95,9 @@ class LogPane : public QAbstractScrollArea {
   Place caret_;
   Place anchor_;
   bool inRun_ = false;
-  std::vector<Piece> pending_;
+  Place at_;                 // where the run's text goes in
+  Line tail_;                // what stood after it on its line
+  std::vector<Line> added_;  // the run's lines after the first
   bool caretShown_ = false;
 };
 
