@@ -39,7 +39,6 @@ double RadixNumber(std::string_view text, int radix) {
 // The decimal exponent of a number's text such as "-0.0012e5": where its first significant
 // digit stands. Decides overflow against underflow when from_chars reports the range exceeded.
 long long LeadingDigitExponent(const std::string& number) {
-  long long position = 0;  // power of ten of the digit being looked at, before the exponent
   std::size_t i = (number[0] == '-' || number[0] == '+') ? 1 : 0;
   const std::size_t mark = number.find('.');
   const std::size_t mantissaEnd = number.find('e');
@@ -48,7 +47,8 @@ long long LeadingDigitExponent(const std::string& number) {
   if (mantissaEnd != std::string::npos) {
     std::from_chars(number.data() + mantissaEnd + 1, number.data() + number.size(), exponent);
   }
-  position = static_cast<long long>(intEnd - i) - 1;
+  // The power of ten of the digit being looked at, before the exponent.
+  long long position = static_cast<long long>(intEnd - i) - 1;
   for (; i < number.size() && i < mantissaEnd; ++i) {
     if (number[i] == '.') continue;
     if (number[i] != '0') return position + exponent;

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QWidget>
+
 #include <functional>
 
 #include "report/maker.h"
