@@ -10,6 +10,7 @@
 #include "core/decode_run.h"
 #include "core/number_text.h"
 #include "core/program_data.h"
+#include "core/version.h"
 #include "report/side_files.h"
 
 namespace vesk {
@@ -25,6 +26,7 @@ constexpr char kUsage[] =
     "             to standard error\n"
     "  --verbose  tell on standard error why a tagged report was not decoded\n"
     "  --help     show this text\n"
+    "  --version  show the program's version\n"
     "Exit status: 0 when every log was read and every side file written, 1 otherwise,\n"
     "2 for a usage error.\n";
 
@@ -118,6 +120,9 @@ int RunBatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
       verbose = true;
     } else if (arg == "--help") {
       Put(out, kUsage);
+      return 0;
+    } else if (arg == "--version") {
+      Put(out, std::string("vesk-decoder-cli ") + version::kText + "\n");
       return 0;
     } else {
       Put(err, "vesk-decoder-cli: unknown option '" + arg + "'\n");

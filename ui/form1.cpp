@@ -272,7 +272,10 @@ void Form1::RelabelChannels() {
 
 void Form1::OpenCommand() {
   const OpenDialogSettings settings{QString(), kFilter, 1, 1};
-  const QString chosen = platform_.dialog->Show(settings, this);
+  OpenLog(platform_.dialog->Show(settings, this));
+}
+
+void Form1::OpenLog(const QString& chosen) {
   ProgramData& program = Program();
   program.SelectedPath = ToLocalBytes(chosen);
   InitChannels();

@@ -43,6 +43,8 @@ class Form1 : public QMainWindow, public RunObserver {
 
   // The commands of the menus and the Exit button.
   void OpenCommand();
+  // The open command after its dialog: opens `path` (the dialog's answer; empty after a cancel).
+  void OpenLog(const QString& path);
   void ExitCommand();
   void InfoCommand();
 

@@ -13,14 +13,12 @@
 
 #include <functional>
 
+#include "core/version.h"
 #include "report/maker.h"
 #include "ui/look.h"
 
 namespace vesk::ui {
 namespace {
-
-const QString kVersion = QStringLiteral("1.2 beta");
-const QString kReleaseDate = QStringLiteral("08.01.2007");
 
 // A label that reports a click of the left mouse button.
 class ClickLabel : public QLabel {
@@ -168,8 +166,8 @@ void SendMailTo(ShellOpen& shell, const QString& address) {
 }
 
 QString VersionLine() {
-  return QStringLiteral("Version ") + kVersion + QStringLiteral("    (") + kReleaseDate +
-         QStringLiteral(")");
+  return QStringLiteral("Version ") + QString::fromUtf8(version::kText) + QStringLiteral("    (") +
+         QString::fromUtf8(version::kReleaseDate) + QStringLiteral(")");
 }
 
 void ShowForm2(ShellOpen& shell) {

@@ -1,13 +1,95 @@
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QFileInfo>
 #include <QLocale>
 #include <QStyleFactory>
+#include <QTimer>
+
+#include <cstdio>
+#include <optional>
 
 #include "core/program_data.h"
+#include "core/version.h"
 #include "ui/form1.h"
 #include "ui/platform.h"
 
+namespace {
+
+void Print(std::FILE* stream, const QString& text) {
+  const QByteArray bytes = text.toLocal8Bit();
+  std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
+}
+
+// The usage text, naming the program by its name whatever path started it (before the
+// application exists, Qt cannot name it at all).
+QString HelpText(const QCommandLineParser& parser) {
+  QString text = parser.helpText();
+  const qsizetype from = text.indexOf(u' ') + 1;
+  return text.replace(from, text.indexOf(u' ', from) - from, QCoreApplication::applicationName());
+}
+
+// What the command line asks for: a log to open (or none), or an exit status.
+struct Command {
+  std::optional<int> exitStatus;
+  QString log;
+};
+
+// Reads `arguments` (the program name first). Help, the version and usage errors are answered
+// here, on the terminal: they need no window. With `final` false, an option unknown to us may
+// still be one of Qt's own (-platform, -style), which only the application takes out of the
+// arguments; the caller then asks again once it exists.
+std::optional<Command> ReadCommandLine(const QStringList& arguments, bool final) {
+  QCommandLineParser parser;
+  parser.setApplicationDescription(
+      QStringLiteral("Decodes the telemetry frames of the VESK satellite in a receiver log and "
+                     "shows them; writes the .tlm report and the .raw copy next to the log."));
+  // Our own help option: Qt's adds --help-all, whose Qt options cannot be listed before the
+  // application exists.
+  const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                QStringLiteral("Displays help on commandline options."));
+  parser.addOption(help);
+  const QCommandLineOption version = parser.addVersionOption();
+  parser.addPositionalArgument(QStringLiteral("LOG"),
+                               QStringLiteral("The log to open, as File > Open Text File does."),
+                               QStringLiteral("[LOG]"));
+  const bool parsed = parser.parse(arguments);
+  if (!parsed && !final) return std::nullopt;
+
+  Command command;
+  if (!parsed || parser.positionalArguments().size() > 1) {
+    const QString error =
+        parsed ? QStringLiteral("only one LOG can be opened") : parser.errorText();
+    Print(stderr,
+          QStringLiteral("vesk-decoder: ") + error + QStringLiteral("\n\n") + HelpText(parser));
+    command.exitStatus = 2;
+  } else if (parser.isSet(help)) {
+    Print(stdout, HelpText(parser));
+    command.exitStatus = 0;
+  } else if (parser.isSet(version)) {
+    Print(stdout, QCoreApplication::applicationName() + u' ' +
+                      QCoreApplication::applicationVersion() + u'\n');
+    command.exitStatus = 0;
+  } else if (!parser.positionalArguments().isEmpty()) {
+    command.log = QFileInfo(parser.positionalArguments().first()).absoluteFilePath();
+  }
+  return command;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  QCoreApplication::setApplicationName(QStringLiteral("vesk-decoder"));
+  QCoreApplication::setApplicationVersion(QString::fromUtf8(vesk::version::kText));
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  std::optional<Command> command = ReadCommandLine(arguments, false);
+  if (command && command->exitStatus) return *command->exitStatus;
+
   QApplication app(argc, argv);
+  if (!command) {
+    command = ReadCommandLine(QCoreApplication::arguments(), true);
+    if (command->exitStatus) return *command->exitStatus;
+  }
   // One style everywhere, so that the layout's colours show as set.
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   vesk::Program().decimalMark = vesk::ui::DecimalMarkOf(QLocale::system());
@@ -15,5 +97,10 @@ int main(int argc, char** argv) {
   vesk::ui::Form1 form(vesk::ui::QtPlatform());
   form.CentreOnScreen();
   form.show();
+  // A log named on the command line is opened once the window shows, as the open command opens
+  // the dialog's choice.
+  if (!command->log.isEmpty()) {
+    QTimer::singleShot(0, &form, [&form, log = command->log] { form.OpenLog(log); });
+  }
   return QApplication::exec();
 }
