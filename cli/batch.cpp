@@ -9,7 +9,7 @@
 #include "core/channels.h"
 #include "core/decode_run.h"
 #include "core/number_text.h"
-#include "core/program_data.h"
+#include "core/session.h"
 #include "core/version.h"
 #include "report/side_files.h"
 
@@ -44,15 +44,14 @@ class BatchObserver : public RunObserver {
   BatchObserver(const std::string& path, std::FILE* csv, std::FILE* verbose)
       : path_(path), csv_(csv), verbose_(verbose), csvPath_(CsvField(path)) {}
 
-  void FrameAdded(std::string_view label, std::uint64_t lineNumber) override {
+  void FrameAdded(const TelemetryReport& report, const FrameRecord& frame,
+                  std::uint64_t lineNumber) override {
     if (!csv_) return;
-    // The slot holds this frame now; a later frame with the same number replaces it.
-    const FrameRecord& frame = Program().frames[static_cast<std::size_t>(SequenceNumber(label))];
     std::string row = csvPath_;
     row += ',';
     row += std::to_string(lineNumber);
     row += ',';
-    row += CsvField(label);
+    row += CsvField(report.Label());
     for (const float value : frame.Values) {
       row += ',';
       row += GeneralText(value, 7, '.');
@@ -76,7 +75,29 @@ class BatchObserver : public RunObserver {
   std::string csvPath_;
 };
 
+// The CSV column of a channel: its name without the padding, in lower case with "_" for the
+// blanks, then "_" and the letters and digits of its unit ("bus_voltage_V", "tx_temp_C").
+std::string CsvColumn(const ChannelDef& channel) {
+  std::string column;
+  const std::size_t end = channel.Name.find_last_not_of(' ') + 1;
+  for (std::size_t i = 0; i < end; ++i) {
+    const char c = channel.Name[i];
+    column += c == ' ' ? '_' : c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  column += '_';
+  for (const char c : channel.Unit) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) column += c;
+  }
+  return column;
+}
+
 }  // namespace
+
+std::string CsvHeader(const ChannelTable& channels) {
+  std::string header = "log,line,label";
+  for (const ChannelDef& channel : channels) header += ',' + CsvColumn(channel);
+  return header + ",status_bits\r\n";
+}
 
 std::string CsvField(std::string_view text) {
   if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
@@ -98,7 +119,8 @@ char DecimalMarkFromLocale() {
   return result;
 }
 
-int RunBatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+int RunBatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
+             char decimalMark) {
   bool tlm = true;
   bool raw = true;
   bool csv = false;
@@ -136,22 +158,19 @@ int RunBatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
     return 2;
   }
 
-  ProgramData& program = Program();
-  program.WriteTLMFile = tlm;
-  program.WriteRawFile = raw;
-  if (csv) {
-    Put(out,
-        "log,line,label,bus_voltage_V,solar_current_mA,battery_current_mA,load_current_mA,"
-        "tx_temp_C,status_bits\r\n");
-  }
+  DecoderSession session;
+  session.WriteTLMFile = tlm;
+  session.WriteRawFile = raw;
+  session.decimalMark = decimalMark;
+  if (csv) Put(out, CsvHeader(session.channels));
   std::FILE* summary = csv ? err : out;
-  DiskSideFiles files;
+  DiskSideFiles files(session.channels, session.decimalMark);
   int status = 0;
   for (const std::string& log : logs) {
-    InitChannels();
-    program.SelectedPath = log;
+    InitChannels(session.channels);
+    session.SelectedPath = log;
     BatchObserver observer(log, csv ? out : nullptr, verbose ? err : nullptr);
-    const RunOutcome outcome = DecodeLogFile(log, observer, files);
+    const RunOutcome outcome = DecodeLogFile(session, log, observer, files);
     if (outcome.ran) {
       std::string line = log + ": ";
       line += outcome.frameCount == 0 ? std::string("no VESK frames found")

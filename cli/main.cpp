@@ -3,11 +3,10 @@
 #include <vector>
 
 #include "cli/batch.h"
-#include "core/program_data.h"
 
 int main(int argc, char** argv) {
-  vesk::Program().decimalMark = vesk::DecimalMarkFromLocale();
   static char buffer[1 << 16];
   std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
-  return vesk::RunBatch(std::vector<std::string>(argv + 1, argv + argc), stdout, stderr);
+  return vesk::RunBatch(std::vector<std::string>(argv + 1, argv + argc), stdout, stderr,
+                        vesk::DecimalMarkFromLocale());
 }

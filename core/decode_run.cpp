@@ -9,12 +9,10 @@
 #include <cstring>
 #include <memory>
 
-#include "core/program_data.h"
+#include "core/system_error.h"
 
 namespace vesk {
 namespace {
-
-std::string ErrnoText(int error) { return std::strerror(error); }
 
 class FileSource : public ByteSource {
  public:
@@ -138,19 +136,17 @@ class LineSplitter {
   std::string pending_;
 };
 
-// One side file during a run: whether it takes writes, and the first failure.
+// One side file during a run: whether it takes writes.
 struct SideFileState {
   SideFile kind;
   bool active = false;
-  bool failed = false;
 };
 
 }  // namespace
 
-RunOutcome DecodeLog(ByteSource& source, const std::string& path, RunObserver& observer,
-                     SideFileWriter& files,
+RunOutcome DecodeLog(DecoderSession& session, ByteSource& source, const std::string& path,
+                     RunObserver& observer, SideFileWriter& files,
                      const std::function<bool(const std::string&)>& isTheLog) {
-  ProgramData& program = Program();
   RunOutcome outcome;
   outcome.ran = true;
 
@@ -168,12 +164,11 @@ RunOutcome DecodeLog(ByteSource& source, const std::string& path, RunObserver& o
     if (files.Start(file.kind, path, error)) {
       file.active = true;
     } else {
-      file.failed = true;
       outcome.problems.push_back({sidePath, error});
     }
   };
-  start(tlm, program.WriteTLMFile);
-  start(raw, program.WriteRawFile);
+  start(tlm, session.WriteTLMFile);
+  start(raw, session.WriteRawFile);
 
   // An append that fails stops that file's writes for the rest of the run; the decoding goes
   // on, and the outcome tells which file failed and why.
@@ -182,13 +177,11 @@ RunOutcome DecodeLog(ByteSource& source, const std::string& path, RunObserver& o
     std::string error;
     if (!write(error)) {
       file.active = false;
-      file.failed = true;
-      outcome.problems.push_back(
-          {file.kind == SideFile::kTlm ? program.TlmPath : program.RawPath, error});
+      outcome.problems.push_back({files.Path(file.kind), error});
     }
   };
 
-  program.frameList.Clear();
+  session.frameList.Clear();
   observer.RunStarted();
 
   std::uint64_t lineNumber = 0;
@@ -199,15 +192,15 @@ RunOutcome DecodeLog(ByteSource& source, const std::string& path, RunObserver& o
     ++outcome.taggedLines;
     observer.TaggedLine(line);
     ReportError why{};
-    if (DecodeReportInto(line, report, &why)) {
-      observer.FrameAdded(report.Label(), lineNumber);
-      append(tlm, program.WriteTLMFile,
+    if (const FrameRecord* frame = DecodeReportInto(session, line, report, &why)) {
+      observer.FrameAdded(report, *frame, lineNumber);
+      append(tlm, session.WriteTLMFile,
              [&](std::string& error) { return files.AppendTlmBlock(report, error); });
     } else if (why != ReportError::kNoLabel) {
       ++outcome.reportsNotDecoded;
       observer.ReportNotDecoded(lineNumber, why);
     }
-    append(raw, program.WriteRawFile,
+    append(raw, session.WriteRawFile,
            [&](std::string& error) { return files.AppendRawLine(line, error); });
   };
 
@@ -233,12 +226,13 @@ RunOutcome DecodeLog(ByteSource& source, const std::string& path, RunObserver& o
     splitter.Feed(std::string_view(buffer.get(), static_cast<std::size_t>(n)), handleLine);
   }
 
-  outcome.frameCount = program.frameList.Count();
+  outcome.frameCount = session.frameList.Count();
   observer.RunFinished(outcome.frameCount);
   return outcome;
 }
 
-RunOutcome DecodeLogFile(const std::string& path, RunObserver& observer, SideFileWriter& files) {
+RunOutcome DecodeLogFile(DecoderSession& session, const std::string& path, RunObserver& observer,
+                         SideFileWriter& files) {
   // The log is opened before any side file is started, so a log that cannot be read leaves
   // every file as it was.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -261,7 +255,7 @@ RunOutcome DecodeLogFile(const std::string& path, RunObserver& observer, SideFil
     return ::stat(sidePath.c_str(), &side) == 0 && side.st_dev == log.st_dev &&
            side.st_ino == log.st_ino;
   };
-  return DecodeLog(source, path, observer, files, isTheLog);
+  return DecodeLog(session, source, path, observer, files, isTheLog);
 }
 
 }  // namespace vesk

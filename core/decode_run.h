@@ -7,7 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/frame_store.h"
 #include "core/line_decoder.h"
+#include "core/session.h"
 
 namespace vesk {
 
@@ -19,7 +21,9 @@ class RunObserver {
   virtual ~RunObserver() = default;
   virtual void RunStarted() {}
   virtual void TaggedLine(std::string_view /*line*/) {}
-  virtual void FrameAdded(std::string_view /*label*/, std::uint64_t /*lineNumber*/) {}
+  // `report` as parsed, `frame` the slot it was stored in, `lineNumber` the line it stood in.
+  virtual void FrameAdded(const TelemetryReport& /*report*/, const FrameRecord& /*frame*/,
+                          std::uint64_t /*lineNumber*/) {}
   virtual void RunFinished(std::size_t /*frameCount*/) {}
   // A tagged line that holds "T#" but gave no frame.
   virtual void ReportNotDecoded(std::uint64_t /*lineNumber*/, ReportError /*why*/) {}
@@ -36,6 +40,8 @@ class SideFileWriter {
   [[nodiscard]] virtual std::string PathFor(SideFile kind, std::string_view logPath) const = 0;
   // Names the file (TlmPath / RawPath), creates or empties it, writes its header.
   virtual bool Start(SideFile kind, std::string_view logPath, std::string& error) = 0;
+  // The path the latest Start named, which the appends write to.
+  [[nodiscard]] virtual const std::string& Path(SideFile kind) const = 0;
   virtual bool AppendTlmBlock(const TelemetryReport& report, std::string& error) = 0;
   virtual bool AppendRawLine(std::string_view line, std::string& error) = 0;
 };
@@ -65,17 +71,18 @@ class ByteSource {
   virtual long Read(char* buffer, std::size_t size, std::string& error) = 0;
 };
 
-// One decode run over the log at `path`: opens it (nothing else happens when that fails),
-// starts the side files whose switch is on, feeds every line to the decoder and tells
+// One decode run of `session` over the log at `path`: opens it (nothing else happens when that
+// fails), starts the side files whose switch is on, feeds every line to the decoder and tells
 // `observer` what it found. A side file that would be the log itself is left out of the run;
 // a side file that fails gets no further writes; a read error ends the run early. Each of these
 // is a problem of the outcome.
-RunOutcome DecodeLogFile(const std::string& path, RunObserver& observer, SideFileWriter& files);
+RunOutcome DecodeLogFile(DecoderSession& session, const std::string& path, RunObserver& observer,
+                         SideFileWriter& files);
 
 // The run over a log already opened as `source`: side files for `path`, leaving out any for
 // which `isTheLog(sidePath)` says that it is the log itself.
-RunOutcome DecodeLog(ByteSource& source, const std::string& path, RunObserver& observer,
-                     SideFileWriter& files,
+RunOutcome DecodeLog(DecoderSession& session, ByteSource& source, const std::string& path,
+                     RunObserver& observer, SideFileWriter& files,
                      const std::function<bool(const std::string&)>& isTheLog = {});
 
 }  // namespace vesk

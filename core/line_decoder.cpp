@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "core/number_text.h"
-#include "core/program_data.h"
 
 namespace vesk {
 
@@ -52,7 +51,8 @@ float TempFromCounts(std::int16_t counts) {
 }
 
 std::optional<std::int16_t> TemperatureCounts(std::string_view field) {
-  const double counts = RoundHalfEven(LeadingNumber(field));
+  // The default rounding mode, which the program never changes, rounds halves to even.
+  const double counts = std::nearbyint(LeadingNumber(field));
   if (!(counts >= std::numeric_limits<std::int16_t>::min() &&
         counts <= std::numeric_limits<std::int16_t>::max())) {
     return std::nullopt;
@@ -61,22 +61,24 @@ std::optional<std::int16_t> TemperatureCounts(std::string_view field) {
 }
 
 float StoredTemperature(std::int16_t counts) {
-  // The curve value as its "##.##" text shows it. The text's decimal mark is read back as it
-  // was written, so the result depends on the counts alone; it is worked out once per count
+  // The curve value as its "##.##" text shows it. The text is read back with the mark it was
+  // written with, so the result depends on the counts alone; it is worked out once per count
   // value, since formatting and reading back costs more than the rest of a report's decoding.
   static std::array<float, 65536> known;
   static std::bitset<65536> done;
   const auto index = static_cast<std::size_t>(counts + 32768);
   if (!done[index]) {
-    known[index] = static_cast<float>(RegionalNumber(HundredthsText(TempFromCounts(counts))));
+    known[index] =
+        static_cast<float>(RegionalNumber(HundredthsText(TempFromCounts(counts), '.'), '.'));
     done[index] = true;
   }
   return known[index];
 }
 
-double AnalogValue(int channel, std::string_view field) {
-  const double counts = LeadingNumber(field);
-  return channel == 0 ? counts / 10 : counts * 2;
+double LinearValue(const Conversion& conversion, std::string_view field) {
+  // A multiplication or division by 1 is exact, so each channel gets exactly the one operation
+  // its conversion names.
+  return LeadingNumber(field) * conversion.multiply / conversion.divide;
 }
 
 namespace {
@@ -92,10 +94,11 @@ std::optional<float> ToSingle(double value) {
 
 }  // namespace
 
-bool DecodeReportInto(std::string_view line, TelemetryReport& report, ReportError* why) {
-  auto fail = [why](ReportError error) {
+FrameRecord* DecodeReportInto(DecoderSession& session, std::string_view line,
+                              TelemetryReport& report, ReportError* why) {
+  auto fail = [why](ReportError error) -> FrameRecord* {
     if (why) *why = error;
-    return false;
+    return nullptr;
   };
 
   const std::size_t pos = line.find("T#");
@@ -110,26 +113,32 @@ bool DecodeReportInto(std::string_view line, TelemetryReport& report, ReportErro
   if (seq < 0 || seq >= kFrameSlots) return fail(ReportError::kSequenceOutOfRange);
 
   std::array<float, kChannelCount> values;
-  for (int ch = 0; ch < 4; ++ch) {
-    const std::optional<float> value = ToSingle(AnalogValue(ch, report.Field(ch + 1)));
-    if (!value) return fail(ReportError::kValueOutOfRange);
-    values[ch] = *value;
+  for (std::size_t ch = 0; ch < values.size(); ++ch) {
+    const Conversion& conversion = session.channels[ch].conversion;
+    const std::string_view field = report.ChannelField(ch);
+    if (conversion.kind == Conversion::Kind::kTemperature) {
+      const std::optional<std::int16_t> counts = TemperatureCounts(field);
+      if (!counts) return fail(ReportError::kCountsOutOfRange);
+      values[ch] = StoredTemperature(*counts);
+    } else {
+      const std::optional<float> value = ToSingle(LinearValue(conversion, field));
+      if (!value) return fail(ReportError::kValueOutOfRange);
+      values[ch] = *value;
+    }
   }
-  const std::optional<std::int16_t> counts = TemperatureCounts(report.Field(5));
-  if (!counts) return fail(ReportError::kCountsOutOfRange);
-  values[4] = StoredTemperature(*counts);
 
-  FrameRecord& slot = Program().frames[static_cast<std::size_t>(seq)];
+  FrameRecord& slot = session.frames[static_cast<std::size_t>(seq)];
   slot.Text = report.ReportText;
-  Program().frameList.Append(report.Field(0));
+  session.frameList.Append(report.Field(0));
   slot.Values = values;
-  slot.StatusBits = report.Field(6);
-  return true;
+  slot.StatusBits = report.StatusBits();
+  return &slot;
 }
 
-std::optional<TelemetryReport> DecodeReport(std::string_view line, ReportError* why) {
+std::optional<TelemetryReport> DecodeReport(DecoderSession& session, std::string_view line,
+                                            ReportError* why) {
   TelemetryReport report;
-  if (!DecodeReportInto(line, report, why)) return std::nullopt;
+  if (DecodeReportInto(session, line, report, why) == nullptr) return std::nullopt;
   return report;
 }
 

@@ -7,13 +7,17 @@
 #include <string>
 #include <string_view>
 
+#include "core/channels.h"
+#include "core/frame_store.h"
+#include "core/session.h"
+
 namespace vesk {
 
-// The parsed form of one telemetry report. Only fields 0 to 6 are kept; the report text keeps
-// whatever follows them.
+// The parsed form of one telemetry report: field 0 the label, then one field per channel, then
+// the status bits (fields 0 to 6). Only those are kept; the report text keeps whatever follows.
 class TelemetryReport {
  public:
-  static constexpr std::size_t kUsedFields = 7;
+  static constexpr std::size_t kUsedFields = kChannelCount + 2;
 
   std::string ReportText;  // the line from its first "T#" to the end
 
@@ -23,6 +27,8 @@ class TelemetryReport {
     return std::string_view(ReportText).substr(fields_[index].begin, fields_[index].length);
   }
   [[nodiscard]] std::string_view Label() const { return Field(0); }
+  [[nodiscard]] std::string_view ChannelField(std::size_t ch) const { return Field(ch + 1); }
+  [[nodiscard]] std::string_view StatusBits() const { return Field(kChannelCount + 1); }
   [[nodiscard]] std::size_t FieldCount() const { return fieldCount_; }
 
   // Cuts `reportText` into fields; false when it has fewer than seven.
@@ -51,14 +57,17 @@ enum class ReportError {
 // Whether the line belongs to the satellite: it holds "VESK", exact case, anywhere.
 [[nodiscard]] bool IsTagged(std::string_view line);
 
-// Finds the report of a tagged line and stores it: the frame store slot of its sequence number
-// and the frame list are updated when it returns. Gives nothing, and changes nothing, when the
-// line holds no report or one that cannot be stored soundly; `why` then tells the reason.
-std::optional<TelemetryReport> DecodeReport(std::string_view line, ReportError* why = nullptr);
+// Finds the report of a tagged line and stores it in `session`, with the conversions of its
+// channel table: the frame store slot of its sequence number and the frame list are updated
+// when it returns. Gives nothing, and changes nothing, when the line holds no report or one
+// that cannot be stored soundly; `why` then tells the reason.
+std::optional<TelemetryReport> DecodeReport(DecoderSession& session, std::string_view line,
+                                            ReportError* why = nullptr);
 
 // DecodeReport into `report`, reusing its storage: for the decode run, which decodes reports
-// by the hundred thousand.
-bool DecodeReportInto(std::string_view line, TelemetryReport& report, ReportError* why = nullptr);
+// by the hundred thousand. Returns the slot it stored, or nullptr.
+FrameRecord* DecodeReportInto(DecoderSession& session, std::string_view line,
+                              TelemetryReport& report, ReportError* why = nullptr);
 
 // The transmitter temperature curve, degrees Celsius, of a 16-bit count.
 [[nodiscard]] float TempFromCounts(std::int16_t counts);
@@ -71,7 +80,7 @@ bool DecodeReportInto(std::string_view line, TelemetryReport& report, ReportErro
 // HundredthsText form shows it, read back.
 [[nodiscard]] float StoredTemperature(std::int16_t counts);
 
-// Engineering value of analog field `channel` (0 to 3) in double precision: volts or mA.
-[[nodiscard]] double AnalogValue(int channel, std::string_view field);
+// The value of a field under a linear conversion, in double precision: volts or mA.
+[[nodiscard]] double LinearValue(const Conversion& conversion, std::string_view field);
 
 }  // namespace vesk

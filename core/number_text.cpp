@@ -8,8 +8,6 @@
 #include <string>
 #include <system_error>
 
-#include "core/program_data.h"
-
 namespace vesk {
 namespace {
 
@@ -24,16 +22,34 @@ int DigitValue(char c) {
   return 99;
 }
 
-// Value of the hexadecimal or octal digits of `text` from its start.
+// Value of the hexadecimal or octal digits of `text` from its start, as the double nearest to
+// their exact value. The digits' bits are collected exactly, the leading 64 of them with a
+// sticky bit for any nonzero bit beyond, and rounded to a double once: adding digit by digit in
+// a double would round again at every digit once the number has more than 53 bits.
 double RadixNumber(std::string_view text, int radix) {
-  double value = 0;
+  const int bitsPerDigit = radix == 16 ? 4 : 3;
+  std::uint64_t leading = 0;  // the first 64 significant bits, or all of them while fewer
+  int bits = 0;               // significant bits read
+  bool sticky = false;        // a nonzero bit beyond the first 64
   for (const char c : text) {
     if (Ignored(c)) continue;
     const int digit = DigitValue(c);
     if (digit >= radix) break;
-    value = value * radix + digit;
+    for (int b = bitsPerDigit - 1; b >= 0; --b) {
+      const bool bit = (digit >> b) & 1;
+      if (bits == 0 && !bit) continue;  // leading zeros
+      if (bits < 64) {
+        leading = leading << 1 | static_cast<std::uint64_t>(bit);
+      } else {
+        sticky = sticky || bit;
+      }
+      ++bits;
+    }
   }
-  return value;
+  if (bits <= 64) return static_cast<double>(leading);
+  // The sticky bit lies below the rounding position of the 64-bit value (a double keeps 53), so
+  // or-ing it into the lowest bit gives the right rounding in the one conversion.
+  return std::ldexp(static_cast<double>(leading | static_cast<std::uint64_t>(sticky)), bits - 64);
 }
 
 // The decimal exponent of a number's text such as "-0.0012e5": where its first significant
@@ -188,10 +204,6 @@ Decimal ToDecimal(double value, int digits) {
 
 }  // namespace
 
-std::string GeneralText(double value, int digits) {
-  return GeneralText(value, digits, Program().decimalMark);
-}
-
 std::string GeneralText(double value, int digits, char decimalMark) {
   if (value == 0) return "0";
   if (std::isnan(value)) return "NaN";
@@ -230,7 +242,7 @@ std::string GeneralText(double value, int digits, char decimalMark) {
   return text;
 }
 
-std::string HundredthsText(float value) {
+std::string HundredthsText(float value, char decimalMark) {
   if (std::isnan(value)) return "NaN";
   if (std::isinf(value)) return value < 0 ? "-Infinity" : "Infinity";
 
@@ -268,13 +280,12 @@ std::string HundredthsText(float value) {
   const bool zero = integer.empty() && hundredths.empty();
   std::string text = d.negative && !zero ? "-" : "";
   text += integer;
-  text += Program().decimalMark;
+  text += decimalMark;
   text += hundredths;
   return text;
 }
 
-double RegionalNumber(std::string_view text) {
-  const char mark = Program().decimalMark;
+double RegionalNumber(std::string_view text, char decimalMark) {
   std::string number;
   number.reserve(text.size() + 1);
   std::size_t i = 0;
@@ -285,7 +296,7 @@ double RegionalNumber(std::string_view text) {
     if (IsDigit(text[i])) {
       number += text[i];
       any = true;
-    } else if (text[i] == mark && !seenMark) {
+    } else if (text[i] == decimalMark && !seenMark) {
       number += '.';
       seenMark = true;
     } else {
@@ -298,22 +309,10 @@ double RegionalNumber(std::string_view text) {
   return value;
 }
 
-double RoundHalfEven(double value) {
-  if (!std::isfinite(value)) return value;
-  // Whole numbers, the usual case, need no rounding.
-  if (std::fabs(value) < 9e15 && static_cast<double>(static_cast<std::int64_t>(value)) == value) {
-    return value;
-  }
-  const double floor = std::floor(value);
-  const double fraction = value - floor;
-  if (fraction < 0.5) return floor;
-  if (fraction > 0.5) return floor + 1;
-  return std::fmod(floor, 2) == 0 ? floor : floor + 1;
-}
-
 std::int64_t SequenceNumber(std::string_view label) {
   const std::string_view digits = label.size() > 2 ? label.substr(2, 3) : std::string_view();
-  return static_cast<std::int64_t>(RoundHalfEven(LeadingNumber(digits)));
+  // The default rounding mode, which the program never changes, rounds halves to even.
+  return static_cast<std::int64_t>(std::nearbyint(LeadingNumber(digits)));
 }
 
 }  // namespace vesk

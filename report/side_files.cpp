@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "core/number_text.h"
-#include "core/program_data.h"
+#include "core/system_error.h"
 #include "report/maker.h"
 
 namespace vesk {
@@ -18,8 +18,6 @@ const char* const kMakerCredit = maker::kCredit;
 namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
-
-std::string ErrnoText() { return std::strerror(errno); }
 
 bool WriteAll(int fd, std::string_view bytes, std::size_t& written) {
   written = 0;
@@ -39,20 +37,20 @@ bool WriteAll(int fd, std::string_view bytes, std::size_t& written) {
 bool WriteFile(const std::string& path, int flags, std::string_view bytes, std::string& error) {
   const int fd = ::open(path.c_str(), flags | O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) {
-    error = ErrnoText();
+    error = ErrnoText(errno);
     return false;
   }
   std::size_t written = 0;
   bool ok = WriteAll(fd, bytes, written);
   if (!ok) {
-    error = ErrnoText();
+    error = ErrnoText(errno);
     struct stat st {};
     if (written > 0 && ::fstat(fd, &st) == 0 && st.st_size >= static_cast<off_t>(written)) {
       (void)::ftruncate(fd, st.st_size - static_cast<off_t>(written));
     }
   }
   if (::close(fd) != 0 && ok) {
-    error = ErrnoText();
+    error = ErrnoText(errno);
     ok = false;
   }
   return ok;
@@ -91,42 +89,49 @@ std::string TlmHeader() {
   return header;
 }
 
-std::string TlmBlock(const TelemetryReport& report) {
+std::string TlmBlock(const TelemetryReport& report, const ChannelTable& channels,
+                     char decimalMark) {
   // The values are computed afresh from the field texts in double precision, not taken from
   // the frame store, so the report shows 15 significant digits of the exact conversion.
-  const ChannelTable& ch = Program().channels;
   std::string block;
   block.reserve(report.ReportText.size() + 200);
   AppendLine(block, report.ReportText);
-  for (int i = 0; i < 4; ++i) {
-    AppendLine(block, ch[i].Name, GeneralText(AnalogValue(i, report.Field(i + 1)), 15), ch[i].Unit);
+  for (std::size_t ch = 0; ch < channels.size(); ++ch) {
+    const ChannelDef& channel = channels[ch];
+    const std::string_view field = report.ChannelField(ch);
+    std::string value;
+    if (channel.conversion.kind == Conversion::Kind::kTemperature) {
+      const std::optional<std::int16_t> counts = TemperatureCounts(field);
+      if (counts) value = HundredthsText(TempFromCounts(*counts), decimalMark);
+    } else {
+      value = GeneralText(LinearValue(channel.conversion, field), 15, decimalMark);
+    }
+    AppendLine(block, channel.Name, value, channel.Unit);
   }
-  const std::optional<std::int16_t> counts = TemperatureCounts(report.Field(5));
-  AppendLine(block, ch[4].Name, counts ? HundredthsText(TempFromCounts(*counts)) : "", ch[4].Unit);
-  AppendLine(block, "Statusbits         ", report.Field(6));
+  AppendLine(block, "Statusbits         ", report.StatusBits());
   AppendLine(block, "");
   return block;
 }
 
-bool StartTlmReport(std::string_view logPath, std::string& error) {
-  Program().TlmPath = SideFilePath(logPath, ".tlm");
-  return Create(Program().TlmPath, TlmHeader(), error);
+bool DiskSideFiles::StartTlmReport(std::string_view logPath, std::string& error) {
+  TlmPath = SideFilePath(logPath, ".tlm");
+  return Create(TlmPath, TlmHeader(), error);
 }
 
-bool StartRawCopy(std::string_view logPath, std::string& error) {
-  Program().RawPath = SideFilePath(logPath, ".raw");
-  return Create(Program().RawPath, {}, error);
+bool DiskSideFiles::StartRawCopy(std::string_view logPath, std::string& error) {
+  RawPath = SideFilePath(logPath, ".raw");
+  return Create(RawPath, {}, error);
 }
 
-bool AppendTlmBlock(const TelemetryReport& report, std::string& error) {
-  return Append(Program().TlmPath, TlmBlock(report), error);
+bool DiskSideFiles::AppendTlmBlock(const TelemetryReport& report, std::string& error) {
+  return Append(TlmPath, TlmBlock(report, channels_, decimalMark_), error);
 }
 
-bool AppendRawLine(std::string_view line, std::string& error) {
+bool DiskSideFiles::AppendRawLine(std::string_view line, std::string& error) {
   std::string bytes;
   bytes.reserve(line.size() + 2);
   bytes.append(line).append(kCrLf);
-  return Append(Program().RawPath, bytes, error);
+  return Append(RawPath, bytes, error);
 }
 
 std::string DiskSideFiles::PathFor(SideFile kind, std::string_view logPath) const {
@@ -137,12 +142,8 @@ bool DiskSideFiles::Start(SideFile kind, std::string_view logPath, std::string& 
   return kind == SideFile::kTlm ? StartTlmReport(logPath, error) : StartRawCopy(logPath, error);
 }
 
-bool DiskSideFiles::AppendTlmBlock(const TelemetryReport& report, std::string& error) {
-  return vesk::AppendTlmBlock(report, error);
-}
-
-bool DiskSideFiles::AppendRawLine(std::string_view line, std::string& error) {
-  return vesk::AppendRawLine(line, error);
+const std::string& DiskSideFiles::Path(SideFile kind) const {
+  return kind == SideFile::kTlm ? TlmPath : RawPath;
 }
 
 }  // namespace vesk

@@ -1,12 +1,10 @@
 #pragma once
 
-#include <QString>
-
 #include <string_view>
 
 namespace vesk::ui {
 
-// The chart as the window fills it: rows with a label and one data column.
+// The chart control as the window fills it: rows with a label and one data column.
 class ChartControl {
  public:
   virtual ~ChartControl() = default;
@@ -19,14 +17,5 @@ class ChartControl {
   // The current row's label (log bytes).
   virtual void SetRowLabel(std::string_view label) = 0;
 };
-
-// Fills `chart` with channel `ch` (0 to 4): one row per frame list entry, in list order,
-// labelled with the entry and holding the value of the latest frame of its sequence number.
-void FillChannelChart(ChartControl& chart, int ch);
-
-// The chart group's caption for channel `ch`:
-// " Channel #1   Bus Voltage           Unit: V ", or "... (counts) " for a channel without a
-// unit.
-[[nodiscard]] QString ChannelCaption(int ch);
 
 }  // namespace vesk::ui

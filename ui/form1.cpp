@@ -16,16 +16,16 @@
 #include <QRadioButton>
 #include <QScreen>
 
-#include "core/channels.h"
 #include "core/number_text.h"
-#include "core/program_data.h"
 #include "ui/channel_chart.h"
+#include "ui/chart_widget.h"
 #include "ui/controls.h"
 #include "ui/form2.h"
 #include "ui/frame_list_model.h"
 #include "ui/log_pane.h"
-#include "ui/look.h"
+#include "ui/place.h"
 #include "ui/text_codec.h"
+#include "ui/twips_colours_fonts.h"
 
 namespace vesk::ui {
 namespace {
@@ -33,19 +33,9 @@ namespace {
 const QString kCaption = QStringLiteral("VESK Telemetry Decoder");
 const QString kFilter = QStringLiteral("Text Files (*.txt)|*.txt|All Files (*.*)|*.*");
 const QString kNoFrames = QStringLiteral("no VESK frames found");
-const QString kSolarMessage =
-    QStringLiteral("no input current from solar panel, current is out of the battery");
-const QString kTextSpeakMessage = QStringLiteral("Connected / TextSpeak active");
 
 QString Indexed(const char* name, int index) {
   return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(index);
-}
-
-template <typename Widget>
-Widget* Place(Widget* widget, const QString& name, const QRect& rect) {
-  widget->setObjectName(name);
-  widget->setGeometry(rect);
-  return widget;
 }
 
 void SetBase(QWidget* widget, const QColor& colour) {
@@ -69,13 +59,6 @@ QLineEdit* TextBox(QWidget* parent, const QString& name, const QRect& rect, bool
   return box;
 }
 
-QLabel* Label(QWidget* parent, const QString& name, const QRect& rect) {
-  auto* label = Place(new QLabel(parent), name, rect);
-  label->setTextFormat(Qt::PlainText);
-  label->setFont(WindowFont());
-  return label;
-}
-
 // A line of the layout: one pixel of the window text colour.
 QFrame* Line(QWidget* parent, const QString& name, int x1, int y, int x2) {
   auto* line = Place(new QFrame(parent), name, QRect(Px(x1), Px(y), Px(x2) - Px(x1) + 1, 1));
@@ -86,15 +69,13 @@ QFrame* Line(QWidget* parent, const QString& name, int x1, int y, int x2) {
   return line;
 }
 
-// Shows a text from the start, however long it is.
-void SetLineText(QLineEdit* box, const QString& text) {
-  box->setText(text);
-  box->setCursorPosition(0);
-}
-
 }  // namespace
 
-Form1::Form1(const Platform& platform, QWidget* parent) : QMainWindow(parent), platform_(platform) {
+Form1::Form1(DecoderSession& session, const Platform& platform, QWidget* parent)
+    : QMainWindow(parent),
+      session_(session),
+      platform_(platform),
+      sideFiles_(session.channels, session.decimalMark) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(kCaption);
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -103,6 +84,8 @@ Form1::Form1(const Platform& platform, QWidget* parent) : QMainWindow(parent), p
   setWindowIcon(QIcon(QStringLiteral(":/pictures/vesk-decoder.svg")));
   setFont(WindowFont());
   BuildControls();
+  frameView_ = std::make_unique<FrameView>(
+      session_, FrameView::Controls{text2_, text1_, shapes_, text5_, text6_, text3_[0]});
   BuildMenus();
   BuildTabOrder();
   // Fixed size: the client area below the menu bar is exactly the layout's. Set before the
@@ -111,11 +94,10 @@ Form1::Form1(const Platform& platform, QWidget* parent) : QMainWindow(parent), p
                centralWidget()->height() + menuBar()->sizeHint().height());
 
   // The load step.
-  Program().ChannelsChanged = [this] { RelabelChannels(); };
   InitChannels();
 }
 
-Form1::~Form1() { Program().ChannelsChanged = nullptr; }
+Form1::~Form1() = default;
 
 void Form1::BuildControls() {
   auto* client = new QWidget(this);
@@ -134,7 +116,7 @@ void Form1::BuildControls() {
 
   combo1_ = Place(new QComboBox(client), QStringLiteral("Combo1"), TwipsRect(7440, 120, 1215, 315));
   combo1_->setEditable(false);
-  frameListModel_ = new FrameListModel(combo1_);
+  frameListModel_ = new FrameListModel(session_.frameList, combo1_);
   combo1_->setModel(frameListModel_);
   // A run may add hundreds of thousands of entries: no measuring of them all.
   combo1_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -154,7 +136,7 @@ void Form1::BuildControls() {
   frame2_->setFont(WindowFont(true));
   options_ = new QButtonGroup(this);
   options_->setExclusive(true);
-  for (int i = 0; i < 5; ++i) {
+  for (int i = 0; i < kChannelCount; ++i) {
     const int top = 600 + 240 * i;
     option1_[i] = Place(new QRadioButton(QStringLiteral("Option1"), frame2_), Indexed("Option1", i),
                         TwipsRect(120, top, 255, 255));
@@ -163,16 +145,16 @@ void Form1::BuildControls() {
     connect(option1_[i], &QRadioButton::toggled, this, [this, i](bool on) {
       if (on) ChannelSelected(i);
     });
-    label1_[i] = Label(frame2_, Indexed("Label1", i), TwipsRect(480, top, 1455, 255));
+    label1_[i] = PlainLabel(frame2_, Indexed("Label1", i), TwipsRect(480, top, 1455, 255));
     text1_[i] = TextBox(frame2_, Indexed("Text1", i), TwipsRect(1920, top, 735, 285), true);
-    label2_[i] = Label(frame2_, Indexed("Label2", i), TwipsRect(2760, top, 375, 255));
+    label2_[i] = PlainLabel(frame2_, Indexed("Label2", i), TwipsRect(2760, top, 375, 255));
   }
   text6_ = TextBox(frame2_, QStringLiteral("Text6"), TwipsRect(3480, 240, 5775, 285), false, false);
   SetBase(text6_, ButtonFaceColour());
   frame3_ = Place(new GroupFrame(QStringLiteral("status bits"), frame2_), QStringLiteral("Frame3"),
                   TwipsRect(3480, 600, 3015, 1215));
   frame3_->setFont(WindowFont());
-  for (int k = 1; k <= 8; ++k) {
+  for (int k = 1; k <= static_cast<int>(shapes_.size()); ++k) {
     shapes_[k - 1] = Place(new Shape(frame3_), QStringLiteral("Shape%1").arg(k),
                            TwipsRect(120 + 360 * (k - 1), 360, 255, 615));
   }
@@ -186,8 +168,8 @@ void Form1::BuildControls() {
   frame1_ = Place(new GroupFrame(QString(), client), QStringLiteral("Frame1"),
                   TwipsRect(120, 2880, 9495, 4335));
   frame1_->setFont(WindowFont(true));
-  chart_ =
-      Place(new ChannelChart(frame1_), QStringLiteral("MSChart1"), TwipsRect(120, 240, 9255, 3975));
+  chart_ = Place(new ChartWidget(session_.decimalMark, frame1_), QStringLiteral("MSChart1"),
+                 TwipsRect(120, 240, 9255, 3975));
   chart_->setFont(WindowFont());
   chart_->setToolTip(QStringLiteral("graphical value"));
 
@@ -228,9 +210,9 @@ void Form1::BuildMenus() {
     item->setChecked(true);
   }
   connect(writeRawFile_, &QAction::triggered, this,
-          [this] { ToggleSwitch(writeRawFile_, Program().WriteRawFile); });
+          [this] { ToggleSwitch(writeRawFile_, session_.WriteRawFile); });
   connect(writeTlmFile_, &QAction::triggered, this,
-          [this] { ToggleSwitch(writeTlmFile_, Program().WriteTLMFile); });
+          [this] { ToggleSwitch(writeTlmFile_, session_.WriteTLMFile); });
 
   // A title without items: a command of its own on the menu bar.
   QAction* info = bar->addAction(QStringLiteral("Info"));
@@ -243,7 +225,7 @@ void Form1::BuildTabOrder() {
   for (QRadioButton* option : option1_) order << option;
   order << commandExit_ << frame1_ << text2_ << chart_ << text4_ << richTextBox1_ << text3_[1]
         << frame2_;
-  for (int i = 4; i >= 0; --i) order << text1_[i];
+  for (auto box = text1_.rbegin(); box != text1_.rend(); ++box) order << *box;
   order << label1_[4] << label2_[4] << label1_[3] << label2_[3] << label1_[2] << label2_[2]
         << label1_[1] << label2_[1] << label2_[0] << label1_[0];
   order << combo1_ << frame3_ << text5_ << text6_;
@@ -260,11 +242,16 @@ void Form1::CentreOnScreen() {
   move(area.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
 }
 
+void Form1::InitChannels() {
+  vesk::InitChannels(session_.channels);
+  RelabelChannels();
+}
+
 void Form1::RelabelChannels() {
-  const ChannelTable& channels = Program().channels;
-  for (int i = 0; i < 5; ++i) {
-    label1_[i]->setText(FromWindows1252(channels[static_cast<std::size_t>(i)].Name));
-    label2_[i]->setText(FromWindows1252(channels[static_cast<std::size_t>(i)].Unit));
+  const ChannelTable& channels = session_.channels;
+  for (std::size_t i = 0; i < channels.size(); ++i) {
+    label1_[i]->setText(FromWindows1252(channels[i].Name));
+    label2_[i]->setText(FromWindows1252(channels[i].Unit));
   }
   text1_[0]->clear();
   text1_[1]->clear();
@@ -276,14 +263,13 @@ void Form1::OpenCommand() {
 }
 
 void Form1::OpenLog(const QString& chosen) {
-  ProgramData& program = Program();
-  program.SelectedPath = ToLocalBytes(chosen);
+  session_.SelectedPath = ToLocalBytes(chosen);
   InitChannels();
   SetLineText(text4_, chosen);
-  if (program.SelectedPath.empty()) return;
+  if (session_.SelectedPath.empty()) return;
 
   const std::uint64_t open = ++opens_;
-  const RunOutcome outcome = DecodeLogFile(program.SelectedPath, *this, sideFiles_);
+  const RunOutcome outcome = DecodeLogFile(session_, session_.SelectedPath, *this, sideFiles_);
   // What went wrong replaces the path in the status line, unless a later open command has
   // rewritten it meanwhile (one that ran while this run let pending events run).
   if (outcome.problems.empty() || open != opens_) return;
@@ -320,7 +306,8 @@ void Form1::TaggedLine(std::string_view line) {
   richTextBox1_->AppendLogText("\n", kBlue);
 }
 
-void Form1::FrameAdded(std::string_view /*label*/, std::uint64_t /*lineNumber*/) {
+void Form1::FrameAdded(const TelemetryReport& /*report*/, const FrameRecord& /*frame*/,
+                       std::uint64_t /*lineNumber*/) {
   frameListModel_->Append();  // the model reads the label from the frame list
 }
 
@@ -332,7 +319,7 @@ void Form1::RunFinished(std::size_t frameCount) {
 
   // The frame view's part. Selecting the first entry lets pending events run, and a command
   // waiting there may start a whole new run: from here on the list may hold anything.
-  const FrameList& list = Program().frameList;
+  const FrameList& list = session_.frameList;
   if (list.Count() > 0) {
     SelectFrameEntry(0);
     if (list.Count() > 0) ShowFrame(SequenceNumber(list.At(0)));
@@ -359,32 +346,17 @@ void Form1::SelectFrameEntry(int index) {
 }
 
 void Form1::FrameSelected(int index) {
-  const FrameList& list = Program().frameList;
+  const FrameList& list = session_.frameList;
   if (index < 0 || static_cast<std::size_t>(index) >= list.Count()) return;
-  SetLineText(text2_, QStringLiteral("#%1/%2").arg(index + 1).arg(list.Count()));
+  frameView_->ShowCounter(static_cast<std::size_t>(index), list.Count());
   ShowFrame(SequenceNumber(list.At(static_cast<std::size_t>(index))));
   platform_.events->RunPending();
 }
 
-void Form1::ShowFrame(std::int64_t seq) {
-  if (seq < 0 || seq >= kFrameSlots) return;
-  const FrameRecord& frame = Program().frames[static_cast<std::size_t>(seq)];
-  for (int i = 0; i < 5; ++i) {
-    text1_[i]->setText(FromWindows1252(GeneralText(frame.Values[i], 7)));
-  }
-  const std::string& bits = frame.StatusBits;
-  for (std::size_t k = 0; k < shapes_.size(); ++k) {
-    // "0" is red; any other character, and one missing from a short field, is green.
-    const bool off = k < bits.size() && bits[k] == '0';
-    shapes_[k]->SetFillColor(FromBgr(off ? kRed : kGreen));
-  }
-  SetLineText(text5_, !bits.empty() && bits[0] == '1' ? kSolarMessage : QString());
-  SetLineText(text6_, bits.size() >= 3 && bits[2] == '1' ? kTextSpeakMessage : QString());
-  SetLineText(text3_[0], FromWindows1252(frame.Text));
-}
+void Form1::ShowFrame(std::int64_t seq) { frameView_->ShowFrame(seq); }
 
 void Form1::SelectChannel(int ch) {
-  if (ch < 0 || ch >= 5) return;
+  if (ch < 0 || ch >= kChannelCount) return;
   // Selecting the button that is already selected runs the channel selection too, so that
   // the chart always shows the current list.
   if (option1_[ch]->isChecked()) {
@@ -405,8 +377,8 @@ void Form1::HighlightValueBox(int ch) {
 }
 
 void Form1::ShowChannelChart(int ch) {
-  frame1_->setTitle(ChannelCaption(ch));
-  FillChannelChart(*chart_, ch);
+  frame1_->setTitle(ChannelCaption(session_.channels[static_cast<std::size_t>(ch)], ch));
+  FillChannelChart(*chart_, session_, ch);
 }
 
 }  // namespace vesk::ui

@@ -5,10 +5,14 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
+#include "core/channels.h"
 #include "core/decode_run.h"
+#include "core/session.h"
 #include "report/side_files.h"
+#include "ui/frame_view.h"
 #include "ui/platform.h"
 
 class QAction;
@@ -22,7 +26,7 @@ class QRadioButton;
 
 namespace vesk::ui {
 
-class ChannelChart;
+class ChartWidget;
 class FrameListModel;
 class LogPane;
 class Shape;
@@ -35,10 +39,10 @@ class Form1 : public QMainWindow, public RunObserver {
   Q_OBJECT
 
  public:
-  // Builds the window and runs its load step: the channel table is filled and the channel rows
-  // labelled. `platform` supplies the file dialog, the busy pointer, the event pump and the
-  // program's end; they must outlive the window.
-  explicit Form1(const Platform& platform, QWidget* parent = nullptr);
+  // Builds the window on `session` and runs its load step: the channel table is filled and the
+  // channel rows labelled. `platform` supplies the file dialog, the busy pointer, the event
+  // pump, the program's end and the shell; they and the session must outlive the window.
+  Form1(DecoderSession& session, const Platform& platform, QWidget* parent = nullptr);
   ~Form1() override;
 
   // The commands of the menus and the Exit button.
@@ -65,19 +69,23 @@ class Form1 : public QMainWindow, public RunObserver {
 
   void RunStarted() override;
   void TaggedLine(std::string_view line) override;
-  void FrameAdded(std::string_view label, std::uint64_t lineNumber) override;
+  void FrameAdded(const TelemetryReport& report, const FrameRecord& frame,
+                  std::uint64_t lineNumber) override;
   void RunFinished(std::size_t frameCount) override;
 
  private:
   void BuildControls();
   void BuildMenus();
   void BuildTabOrder();
+  // InitChannels on the session's table, then the channel rows relabelled.
+  void InitChannels();
   void RelabelChannels();
   void FrameSelected(int index);
   void ChannelSelected(int ch);
   void HighlightValueBox(int ch);
   void ToggleSwitch(QAction* item, bool& value);
 
+  DecoderSession& session_;
   Platform platform_;
   DiskSideFiles sideFiles_;
   // Counts open commands, so that a run that ends after a later one leaves that one's status.
@@ -88,23 +96,24 @@ class Form1 : public QMainWindow, public RunObserver {
   FrameListModel* frameListModel_ = nullptr;
   QLineEdit* text2_ = nullptr;
   QGroupBox* frame2_ = nullptr;
-  std::array<QRadioButton*, 5> option1_{};
+  std::array<QRadioButton*, kChannelCount> option1_{};
   QButtonGroup* options_ = nullptr;
-  std::array<QLabel*, 5> label1_{};
-  std::array<QLineEdit*, 5> text1_{};
-  std::array<QLabel*, 5> label2_{};
+  std::array<QLabel*, kChannelCount> label1_{};
+  std::array<QLineEdit*, kChannelCount> text1_{};
+  std::array<QLabel*, kChannelCount> label2_{};
   QLineEdit* text6_ = nullptr;
   QGroupBox* frame3_ = nullptr;
-  std::array<Shape*, 8> shapes_{};
+  std::array<Shape*, FrameView::kLamps> shapes_{};
   QLineEdit* text5_ = nullptr;
   QLabel* image1_ = nullptr;
   QGroupBox* frame1_ = nullptr;
-  ChannelChart* chart_ = nullptr;
+  ChartWidget* chart_ = nullptr;
   LogPane* richTextBox1_ = nullptr;
   QPushButton* commandExit_ = nullptr;
   QLineEdit* text4_ = nullptr;
   QAction* writeRawFile_ = nullptr;
   QAction* writeTlmFile_ = nullptr;
+  std::unique_ptr<FrameView> frameView_;
 };
 
 }  // namespace vesk::ui

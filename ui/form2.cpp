@@ -15,7 +15,8 @@
 
 #include "core/version.h"
 #include "report/maker.h"
-#include "ui/look.h"
+#include "ui/place.h"
+#include "ui/twips_colours_fonts.h"
 
 namespace vesk::ui {
 namespace {
@@ -43,19 +44,10 @@ void FitWidth(QLabel* label) {
   if (needed > label->width()) label->resize(needed, label->height());
 }
 
-template <typename Widget>
-Widget* Place(Widget* widget, const char* name, const QRect& rect) {
-  widget->setObjectName(QLatin1String(name));
-  widget->setGeometry(rect);
-  return widget;
-}
-
+// A plain label widened to its text where needed.
 QLabel* Label(QWidget* parent, const char* name, const QRect& rect, const QString& text,
               const QFont& font = WindowFont()) {
-  auto* label = Place(new QLabel(parent), name, rect);
-  label->setTextFormat(Qt::PlainText);
-  label->setFont(font);
-  label->setText(text);
+  QLabel* label = PlainLabel(parent, QLatin1String(name), rect, text, font);
   FitWidth(label);
   return label;
 }
@@ -63,7 +55,7 @@ QLabel* Label(QWidget* parent, const char* name, const QRect& rect, const QStrin
 // An address label: blue, underlined, and a click hands the address on.
 ClickLabel* AddressLabel(QWidget* parent, const char* name, const QRect& rect,
                          const QString& address, std::function<void()> onClick) {
-  auto* label = Place(new ClickLabel(parent), name, rect);
+  auto* label = Place(new ClickLabel(parent), QLatin1String(name), rect);
   label->setTextFormat(Qt::PlainText);
   QFont font = WindowFont();
   font.setUnderline(true);
@@ -94,15 +86,17 @@ QWidget* LoadForm2(ShellOpen& shell) {
   form->setFont(WindowFont());
   form->setFixedSize(Px(5730), Px(3000));
 
-  auto* frame1 = Place(new QGroupBox(form), "Frame1", TwipsRect(240, 1320, 3495, 615));
+  auto* frame1 =
+      Place(new QGroupBox(form), QStringLiteral("Frame1"), TwipsRect(240, 1320, 3495, 615));
   QLabel* label2 = Label(frame1, "Label2", TwipsRect(360, 240, 2895, 255), VersionLine());
   label2->setAlignment(Qt::AlignCenter);
-  auto* command1 = Place(new QPushButton(QStringLiteral("Ok"), form), "Command1",
+  auto* command1 = Place(new QPushButton(QStringLiteral("Ok"), form), QStringLiteral("Command1"),
                          TwipsRect(4440, 2400, 1215, 375));
   command1->setFont(WindowFont());
   QObject::connect(command1, &QPushButton::clicked, form, &QWidget::close);
 
-  auto* picture1 = Place(new QLabel(form), "Picture1", TwipsRect(3840, 120, 1800, 1575));
+  auto* picture1 =
+      Place(new QLabel(form), QStringLiteral("Picture1"), TwipsRect(3840, 120, 1800, 1575));
   const QPixmap logo(QStringLiteral(":/pictures/logo.svg"));
   picture1->setPixmap(logo);
   if (!logo.isNull()) picture1->resize(logo.size());  // sizes itself to its picture

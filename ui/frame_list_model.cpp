@@ -1,6 +1,5 @@
 #include "ui/frame_list_model.h"
 
-#include "core/program_data.h"
 #include "ui/text_codec.h"
 
 namespace vesk::ui {
@@ -10,10 +9,9 @@ int FrameListModel::rowCount(const QModelIndex& parent) const {
 }
 
 QVariant FrameListModel::data(const QModelIndex& index, int role) const {
-  const FrameList& list = Program().frameList;
-  if (!index.isValid() || static_cast<std::size_t>(index.row()) >= list.Count()) return {};
+  if (!index.isValid() || static_cast<std::size_t>(index.row()) >= list_.Count()) return {};
   if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
-  return FromWindows1252(list.At(static_cast<std::size_t>(index.row())));
+  return FromWindows1252(list_.At(static_cast<std::size_t>(index.row())));
 }
 
 void FrameListModel::Clear() {

@@ -2,9 +2,11 @@
 
 #include <QAbstractListModel>
 
+#include "core/frame_store.h"
+
 namespace vesk::ui {
 
-// The frame selector's entries: the labels of the program's frame list, read where they are
+// The frame selector's entries: the labels of the session's frame list, read where they are
 // kept instead of copied into the selector, which for a long pass would hold a second copy of
 // every label in the much larger form of an item each. The model shows the entries it has been
 // told of through Append once they are published: a run publishes its frames when it ends,
@@ -12,7 +14,9 @@ namespace vesk::ui {
 // difference.
 class FrameListModel : public QAbstractListModel {
  public:
-  using QAbstractListModel::QAbstractListModel;
+  // `list` must outlive the model.
+  FrameListModel(const FrameList& list, QObject* parent)
+      : QAbstractListModel(parent), list_(list) {}
 
   [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
   [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
@@ -24,6 +28,7 @@ class FrameListModel : public QAbstractListModel {
   void Publish();
 
  private:
+  const FrameList& list_;
   int rows_ = 0;
   int pending_ = 0;
 };

@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "ui/look.h"
 #include "ui/text_codec.h"
+#include "ui/twips_colours_fonts.h"
 
 namespace vesk::ui {
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "core/program_data.h"
+#include "core/session.h"
 #include "core/version.h"
 #include "ui/form1.h"
 #include "ui/platform.h"
@@ -92,9 +92,11 @@ int main(int argc, char** argv) {
   }
   // One style everywhere, so that the layout's colours show as set.
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-  vesk::Program().decimalMark = vesk::ui::DecimalMarkOf(QLocale::system());
+  // The program's one decoder session, for the window's whole life.
+  vesk::DecoderSession session;
+  session.decimalMark = vesk::ui::DecimalMarkOf(QLocale::system());
 
-  vesk::ui::Form1 form(vesk::ui::QtPlatform());
+  vesk::ui::Form1 form(session, vesk::ui::QtPlatform());
   form.CentreOnScreen();
   form.show();
   // A log named on the command line is opened once the window shows, as the open command opens

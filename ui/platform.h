@@ -73,7 +73,7 @@ struct Platform {
 // gets it appended in parentheses; a trailing description without a pattern is dropped.
 [[nodiscard]] QStringList QtNameFilters(const QString& filter);
 
-// The decimal mark of `locale` for Program().decimalMark: its decimal point when that is one
+// The decimal mark of `locale` for the session: its decimal point when that is one
 // Latin-1 character, "." otherwise.
 [[nodiscard]] char DecimalMarkOf(const QLocale& locale);
 

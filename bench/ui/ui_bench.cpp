@@ -16,8 +16,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/program_data.h"
-#include "ui/channel_chart.h"
+#include "core/session.h"
+#include "ui/chart_widget.h"
 #include "ui/form1.h"
 #include "ui/platform.h"
 
@@ -90,14 +90,14 @@ int main(int argc, char** argv) {
   int rows = 0;
   for (int r = 0; r < runs; ++r) {
     // A fresh window each time: the log pane keeps every echo until the window goes.
-    vesk::ResetProgram();
-    vesk::Program().WriteTLMFile = tlm;
-    vesk::Program().WriteRawFile = raw;
+    vesk::DecoderSession session;
+    session.WriteTLMFile = tlm;
+    session.WriteRawFile = raw;
     AnswerDialog dialog(QString::fromLocal8Bit(log));
     TimedPointer pointer;
     Pump pump;
     NoEnd end;
-    vesk::ui::Form1 form({&dialog, &pointer, &pump, &end});
+    vesk::ui::Form1 form(session, {&dialog, &pointer, &pump, &end});
     form.show();
     QCoreApplication::processEvents();
 
@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
     bestSecond = std::min(bestSecond, Seconds(again, pointer.normal));
     QCoreApplication::processEvents();
 
-    auto* chart = form.findChild<vesk::ui::ChannelChart*>(QStringLiteral("MSChart1"));
+    auto* chart = form.findChild<vesk::ui::ChartWidget*>(QStringLiteral("MSChart1"));
     const Clock::time_point chartStart = Clock::now();
     form.ShowChannelChart(1);
     chart->Redraw();

@@ -2,16 +2,11 @@
 // runs the batch tool over a real file and checks what it decoded, what it copied and what it
 // said.
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
+#include <algorithm>
 #include <string>
 #include <vector>
 
-#include "cli/batch.h"
-#include "core/program_data.h"
 #include "tests/cli/batch_support.h"
 #include "tests/test_files.h"
 
@@ -133,24 +128,6 @@ TEST(BadInput, LogsDecodeAsFarAsTheyCan) {
   }
 }
 
-// Runs the built tool as an unprivileged user where the test runs as root, so that file
-// permissions hold as they do for an operator.
-Result AsOperator(const TempDir& dir, const std::string& args) {
-  const std::string drop =
-      ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
-  const std::string command = "cd '" + dir.Root().string() + "' && " + drop + "'" + VESK_CLI_PATH +
-                              "' " + args + " >../out-" + dir.Root().filename().string() +
-                              " 2>../err-" + dir.Root().filename().string();
-  const int raw = std::system(command.c_str());
-  const std::string base = dir.Root().parent_path().string() + "/";
-  Result result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1,
-                ReadBytes(base + "out-" + dir.Root().filename().string()),
-                ReadBytes(base + "err-" + dir.Root().filename().string())};
-  std::filesystem::remove(base + "out-" + dir.Root().filename().string());
-  std::filesystem::remove(base + "err-" + dir.Root().filename().string());
-  return result;
-}
-
 TEST(BadInput, FilesThatCannotBeReadOrWritten) {
   TempDir dir;
   ::chmod(dir.Root().c_str(), 0755);
@@ -162,12 +139,12 @@ TEST(BadInput, FilesThatCannotBeReadOrWritten) {
   ::chmod(dir.Path("readonly/pass.txt").c_str(), 0644);
   ::chmod(dir.Path("readonly").c_str(), 0555);
 
-  Result r = AsOperator(dir, "secret.txt");
+  Result r = RunTool(dir, "secret.txt", "", As::kOperator);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "vesk-decoder-cli: secret.txt: cannot open the log: Permission denied\n");
   EXPECT_FALSE(Exists(dir.Path("secret.tlm")));
 
-  r = AsOperator(dir, "--csv readonly/pass.txt");
+  r = RunTool(dir, "--csv readonly/pass.txt", "", As::kOperator);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out.substr(r.out.find("\r\n") + 2),
             "readonly/pass.txt,1,T#001,0.1,2,2,2,-32.33,1\r\n");

@@ -1,12 +1,16 @@
 #pragma once
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "cli/batch.h"
-#include "core/program_data.h"
+#include "tests/test_files.h"
 
 namespace vesk {
 
@@ -17,9 +21,9 @@ struct Result {
   std::string err;
 };
 
-// Runs the tool in-process from the program's start-up state, capturing both streams.
+// Runs the tool in-process, as an invocation of its own with "." as the decimal mark,
+// capturing both streams.
 inline Result Batch(const std::vector<std::string>& args) {
-  ResetProgram();
   char* outText = nullptr;
   char* errText = nullptr;
   std::size_t outSize = 0;
@@ -27,14 +31,36 @@ inline Result Batch(const std::vector<std::string>& args) {
   std::FILE* out = ::open_memstream(&outText, &outSize);
   std::FILE* err = ::open_memstream(&errText, &errSize);
   Result result;
-  result.status = RunBatch(args, out, err);
+  result.status = RunBatch(args, out, err, '.');
   std::fclose(out);
   std::fclose(err);
   result.out.assign(outText, outSize);
   result.err.assign(errText, errSize);
   std::free(outText);
   std::free(errText);
-  ResetProgram();
+  return result;
+}
+
+// Who runs the built tool: the test's own user, or an operator without root's rights.
+enum class As { kTestUser, kOperator };
+
+// Runs the built tool in `dir` with the shell words `args`, `env` (assignments such as
+// "LC_ALL=C") before it, as an operator would from a terminal. With As::kOperator, a test that
+// runs as root runs the tool as an unprivileged user, so that file permissions hold as they do
+// for an operator. Its output is caught next to `dir`, which such a user may not write to.
+inline Result RunTool(const TempDir& dir, const std::string& args, const std::string& env = "",
+                      As as = As::kTestUser) {
+  const std::string drop = as == As::kOperator && ::geteuid() == 0
+                               ? "setpriv --reuid=65534 --regid=65534 --clear-groups "
+                               : "";
+  const std::string caught = dir.Root().string();
+  const std::string command = "cd '" + caught + "' && " + env + " " + drop + "'" + VESK_CLI_PATH +
+                              "' " + args + " >'" + caught + ".out' 2>'" + caught + ".err'";
+  const int raw = std::system(command.c_str());
+  Result result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadBytes(caught + ".out"),
+                ReadBytes(caught + ".err")};
+  std::filesystem::remove(caught + ".out");
+  std::filesystem::remove(caught + ".err");
   return result;
 }
 

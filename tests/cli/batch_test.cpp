@@ -1,27 +1,13 @@
 #include "cli/batch.h"
 
-#include <sys/wait.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "core/program_data.h"
 #include "tests/cli/batch_support.h"
 #include "tests/test_files.h"
 
 namespace vesk {
 namespace {
-
-// Runs the built program in `dir` with `env` before it, as an operator would.
-Result Process(const TempDir& dir, const std::string& env, const std::string& args) {
-  const std::string command = "cd '" + dir.Root().string() + "' && " + env + " '" + VESK_CLI_PATH +
-                              "' " + args + " >stdout.txt 2>stderr.txt";
-  const int raw = std::system(command.c_str());
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadBytes(dir.Path("stdout.txt")),
-          ReadBytes(dir.Path("stderr.txt"))};
-}
 
 class BatchTest : public ::testing::Test {
  protected:
@@ -125,19 +111,19 @@ TEST_F(BatchTest, UsageErrors) {
 
 TEST_F(BatchTest, ProgramFollowsTheLocaleInSideFilesOnly) {
   const std::string german = std::string("LOCPATH='") + VESK_TEST_LOCPATH + "' LC_ALL=de_DE.UTF-8";
-  const Result r = Process(dir, german, "--csv pass.txt");
+  const Result r = RunTool(dir, "--csv pass.txt", german);
   EXPECT_EQ(r.status, 0);
   const std::string tlm = ReadBytes(dir.Path("pass.tlm"));
   EXPECT_NE(tlm.find("Bus Voltage        12,5V\r\n"), std::string::npos);
   EXPECT_NE(tlm.find("TX Temp            15,17\xB0"), std::string::npos);
   EXPECT_NE(r.out.find("pass.txt,2,T#123,12.5,80,60,20,15.17,10100000\r\n"), std::string::npos);
 
-  const Result c = Process(dir, "LC_ALL=C", "pass.txt missing.txt");
+  const Result c = RunTool(dir, "pass.txt missing.txt", "LC_ALL=C");
   EXPECT_EQ(c.status, 1);
   EXPECT_NE(ReadBytes(dir.Path("pass.tlm")).find("12.5V"), std::string::npos);
   EXPECT_EQ(c.err,
             "vesk-decoder-cli: missing.txt: cannot open the log: No such file or directory\n");
-  EXPECT_EQ(Process(dir, "", "--nope").status, 2);
+  EXPECT_EQ(RunTool(dir, "--nope").status, 2);
 }
 
 }  // namespace

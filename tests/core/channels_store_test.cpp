@@ -3,23 +3,20 @@
 #include "core/channels.h"
 #include "core/line_decoder.h"
 #include "core/number_text.h"
-#include "core/program_data.h"
-#include "tests/core/test_support.h"
+#include "tests/test_support.h"
 
 namespace vesk {
 namespace {
 
-using ChannelTableTest = ProgramTest;
-using FrameStoreTest = ProgramTest;
+using ChannelTableTest = SessionTest;
+using FrameStoreTest = SessionTest;
 
-TEST_F(ChannelTableTest, InitChannelsWritesTheFiveRowsAndNotifies) {
-  int notified = 0;
-  Program().ChannelsChanged = [&] { ++notified; };
-  Program().channels[2].Name = "scribbled";
-  InitChannels();
+TEST_F(ChannelTableTest, InitChannelsWritesTheFiveRows) {
+  session.channels[2].Name = "scribbled";
+  session.channels[0].conversion.divide = 3;
+  InitChannels(session.channels);
 
-  EXPECT_EQ(notified, 1);
-  const ChannelTable& ch = Program().channels;
+  const ChannelTable& ch = session.channels;
   EXPECT_EQ(ch[0].Name, "Bus Voltage        ");
   EXPECT_EQ(ch[1].Name, "Solar Current      ");
   EXPECT_EQ(ch[2].Name, "Battery Current    ");
@@ -31,45 +28,50 @@ TEST_F(ChannelTableTest, InitChannelsWritesTheFiveRowsAndNotifies) {
   EXPECT_EQ(ch[4].Unit,
             "\xB0"
             "C");
+  // Each channel's conversion: the voltage is divided by 10, the currents doubled, and the
+  // temperature follows its curve.
+  EXPECT_EQ(LinearValue(ch[0].conversion, "3"), 0.3);
+  EXPECT_EQ(LinearValue(ch[1].conversion, "40"), 80);
+  EXPECT_EQ(ch[4].conversion.kind, Conversion::Kind::kTemperature);
 }
 
 TEST_F(ChannelTableTest, InitChannelsLeavesFramesAlone) {
-  ASSERT_TRUE(DecodeReport("VESK T#005,1,2,3,4,5,1"));
-  InitChannels();
-  EXPECT_EQ(Program().frameList.Count(), 1u);
-  EXPECT_EQ(Program().frames[5].StatusBits, "1");
+  ASSERT_TRUE(DecodeReport(session, "VESK T#005,1,2,3,4,5,1"));
+  InitChannels(session.channels);
+  EXPECT_EQ(session.frameList.Count(), 1u);
+  EXPECT_EQ(session.frames[5].StatusBits, "1");
 }
 
 TEST_F(FrameStoreTest, StartsWithEmptySlots) {
-  EXPECT_EQ(Program().frames.size(), 1000u);
-  for (const FrameRecord& slot : Program().frames) {
+  EXPECT_EQ(session.frames.size(), 1000u);
+  for (const FrameRecord& slot : session.frames) {
     EXPECT_TRUE(slot.Text.empty());
     EXPECT_TRUE(slot.StatusBits.empty());
     for (const float v : slot.Values) EXPECT_EQ(v, 0);
   }
-  EXPECT_EQ(Program().frameList.Count(), 0u);
+  EXPECT_EQ(session.frameList.Count(), 0u);
 }
 
 TEST_F(FrameStoreTest, DuplicateSequenceKeepsBothLabelsAndTheLatestFrame) {
-  ASSERT_TRUE(DecodeReport("VESK T#005,010,1,1,1,1,11111111"));
-  ASSERT_TRUE(DecodeReport("VESK T#006,020,1,1,1,1,00000000"));
-  ASSERT_TRUE(DecodeReport("VESK T#005,030,1,1,1,1,10100000 x"));
-  const FrameList& list = Program().frameList;
+  ASSERT_TRUE(DecodeReport(session, "VESK T#005,010,1,1,1,1,11111111"));
+  ASSERT_TRUE(DecodeReport(session, "VESK T#006,020,1,1,1,1,00000000"));
+  ASSERT_TRUE(DecodeReport(session, "VESK T#005,030,1,1,1,1,10100000 x"));
+  const FrameList& list = session.frameList;
   ASSERT_EQ(list.Count(), 3u);
   EXPECT_EQ(list.At(0), "T#005");
   EXPECT_EQ(list.At(1), "T#006");
   EXPECT_EQ(list.At(2), "T#005");
-  const FrameRecord& slot = Program().frames[SequenceNumber(list.At(0))];
+  const FrameRecord& slot = session.frames[SequenceNumber(list.At(0))];
   EXPECT_EQ(slot.Values[0], 3.0f);
   EXPECT_EQ(slot.StatusBits, "10100000 x");
   EXPECT_EQ(slot.Text, "T#005,030,1,1,1,1,10100000 x");
 }
 
 TEST_F(FrameStoreTest, EmptyingTheListKeepsTheSlots) {
-  ASSERT_TRUE(DecodeReport("VESK T#042,1,1,1,1,1,1"));
-  Program().frameList.Clear();
-  EXPECT_EQ(Program().frameList.Count(), 0u);
-  EXPECT_EQ(Program().frames[42].Text, "T#042,1,1,1,1,1,1");
+  ASSERT_TRUE(DecodeReport(session, "VESK T#042,1,1,1,1,1,1"));
+  session.frameList.Clear();
+  EXPECT_EQ(session.frameList.Count(), 0u);
+  EXPECT_EQ(session.frames[42].Text, "T#042,1,1,1,1,1,1");
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/channels.h"
-#include "core/program_data.h"
+#include "core/session.h"
 #include "report/side_files.h"
 #include "tests/piece_source.h"
 #include "tests/test_files.h"
@@ -24,8 +24,11 @@ class Recorder : public RunObserver {
   void TaggedLine(std::string_view line) override {
     events.push_back("tagged " + std::string(line));
   }
-  void FrameAdded(std::string_view label, std::uint64_t line) override {
-    events.push_back("frame " + std::string(label) + " @" + std::to_string(line));
+  void FrameAdded(const TelemetryReport& report, const FrameRecord& frame,
+                  std::uint64_t line) override {
+    // The frame handed over is the one just stored for the report.
+    EXPECT_EQ(frame.Text, report.ReportText);
+    events.push_back("frame " + std::string(report.Label()) + " @" + std::to_string(line));
   }
   void RunFinished(std::size_t count) override {
     events.push_back("finished " + std::to_string(count));
@@ -38,18 +41,14 @@ class Recorder : public RunObserver {
 
 class DecodeRunTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ResetProgram();
-    InitChannels();
+  RunOutcome Run(const std::string& name) {
+    return DecodeLogFile(session, dir.Path(name), recorder, files);
   }
-  void TearDown() override { ResetProgram(); }
-
-  RunOutcome Run(const std::string& name) { return DecodeLogFile(dir.Path(name), recorder, files); }
   // The tagged lines a run over `bytes` sees, fed in pieces of `piece` bytes.
   std::vector<std::string> LinesOf(const std::string& bytes, std::size_t piece) {
-    Program().WriteTLMFile = Program().WriteRawFile = false;
+    session.WriteTLMFile = session.WriteRawFile = false;
     Recorder lines;
-    DecodeLog(*std::make_unique<PieceSource>(bytes, piece), "log", lines, files);
+    DecodeLog(session, *std::make_unique<PieceSource>(bytes, piece), "log", lines, files);
     std::vector<std::string> tagged;
     for (const std::string& e : lines.events) {
       if (e.rfind("tagged ", 0) == 0) tagged.push_back(e.substr(7));
@@ -57,9 +56,10 @@ class DecodeRunTest : public ::testing::Test {
     return tagged;
   }
 
+  DecoderSession session;
   TempDir dir;
   Recorder recorder;
-  DiskSideFiles files;
+  DiskSideFiles files{session.channels, session.decimalMark};
 };
 
 const std::string kHeader = std::string("VESK Telemetry Decoder   ") + kMakerCredit +
@@ -121,7 +121,7 @@ TEST_F(DecodeRunTest, DecodesALogAndWritesBothSideFiles) {
   EXPECT_TRUE(Run("pass.txt").Clean());
   EXPECT_EQ(ReadBytes(dir.Path("pass.tlm")), tlm);
   EXPECT_EQ(ReadBytes(dir.Path("pass.raw")), raw);
-  EXPECT_EQ(Program().frameList.Count(), 2u);
+  EXPECT_EQ(session.frameList.Count(), 2u);
 }
 
 TEST_F(DecodeRunTest, TheFirstLineEndDecidesHowTheLogReads) {
@@ -170,14 +170,14 @@ TEST_F(DecodeRunTest, EmptyLogIsARunWithNoLines) {
 
 TEST_F(DecodeRunTest, SwitchedOffFilesAreNeitherCreatedNorTouched) {
   WriteBytes(dir.Path("pass.txt"), "VESK T#001,1,1,1,1,1,1\r\n");
-  Program().WriteTLMFile = false;
-  Program().WriteRawFile = false;
+  session.WriteTLMFile = false;
+  session.WriteRawFile = false;
   EXPECT_TRUE(Run("pass.txt").Clean());
   EXPECT_FALSE(Exists(dir.Path("pass.tlm")));
   EXPECT_FALSE(Exists(dir.Path("pass.raw")));
 
   WriteBytes(dir.Path("pass.tlm"), "keep me");
-  Program().WriteRawFile = true;
+  session.WriteRawFile = true;
   EXPECT_TRUE(Run("pass.txt").Clean());
   EXPECT_EQ(ReadBytes(dir.Path("pass.tlm")), "keep me");
   EXPECT_EQ(ReadBytes(dir.Path("pass.raw")), "VESK T#001,1,1,1,1,1,1\r\n");
@@ -248,12 +248,14 @@ TEST_F(DecodeRunTest, FailedSideFileStillDecodesEverything) {
   ASSERT_EQ(outcome.problems.size(), 1u);
   EXPECT_EQ(outcome.problems[0].path, dir.Path("pass.tlm"));
   EXPECT_EQ(outcome.problems[0].reason, "Is a directory");
-  EXPECT_EQ(ReadBytes(dir.Path("pass.raw")).size(), 48u);
+  EXPECT_EQ(ReadBytes(dir.Path("pass.raw")),
+            "VESK T#001,1,1,1,1,1,1\r\nVESK T#002,1,1,1,1,1,1\r\n");
 }
 
 // Fails every append after the first, as a disk that fills up would.
 class FillingFiles : public DiskSideFiles {
  public:
+  using DiskSideFiles::DiskSideFiles;
   bool AppendRawLine(std::string_view line, std::string& error) override {
     ++calls;
     if (calls > 1) {
@@ -267,8 +269,8 @@ class FillingFiles : public DiskSideFiles {
 
 TEST_F(DecodeRunTest, FailedAppendStopsThatFileOnly) {
   WriteBytes(dir.Path("pass.txt"), "VESK T#001,1,1,1,1,1,1\nVESK T#002,1,1,1,1,1,1\nVESK x\n");
-  FillingFiles filling;
-  const RunOutcome outcome = DecodeLogFile(dir.Path("pass.txt"), recorder, filling);
+  FillingFiles filling(session.channels, session.decimalMark);
+  const RunOutcome outcome = DecodeLogFile(session, dir.Path("pass.txt"), recorder, filling);
   EXPECT_EQ(filling.calls, 2);
   EXPECT_EQ(outcome.frameCount, 2u);
   ASSERT_EQ(outcome.problems.size(), 1u);
@@ -279,10 +281,10 @@ TEST_F(DecodeRunTest, FailedAppendStopsThatFileOnly) {
 }
 
 TEST_F(DecodeRunTest, ReadErrorEndsTheRunAndKeepsWhatWasDecoded) {
-  Program().WriteTLMFile = Program().WriteRawFile = false;
+  session.WriteTLMFile = session.WriteRawFile = false;
   PieceSource source("VESK T#001,1,1,1,1,1,1\r\nVESK T#002,1,1,1,1,1,1\r\nVESK T#003,1,1", 7,
                      /*failAtEnd=*/true);
-  const RunOutcome outcome = DecodeLog(source, "pass.txt", recorder, files);
+  const RunOutcome outcome = DecodeLog(session, source, "pass.txt", recorder, files);
   EXPECT_EQ(outcome.frameCount, 2u);
   EXPECT_FALSE(outcome.Clean());
   ASSERT_EQ(outcome.problems.size(), 1u);

@@ -3,22 +3,23 @@
 #include <string>
 
 #include "core/number_text.h"
-#include "tests/core/test_support.h"
+#include "tests/test_support.h"
 
 namespace vesk {
 namespace {
 
 using namespace std::string_literals;
 
-using LineDecoderTest = ProgramTest;
+using LineDecoderTest = SessionTest;
 class DecoderMarkTest : public DecimalMarkTest {};
 
 TEST_P(DecoderMarkTest, DecodesTheExampleReport) {
-  const auto report = DecodeReport("2007-01-08 VESK>APRS: T#123,125,040,030,010,100,10100000");
+  const auto report =
+      DecodeReport(session, "2007-01-08 VESK>APRS: T#123,125,040,030,010,100,10100000");
   ASSERT_TRUE(report);
   EXPECT_EQ(report->ReportText, "T#123,125,040,030,010,100,10100000");
   EXPECT_EQ(report->Label(), "T#123");
-  const FrameRecord& slot = Program().frames[123];
+  const FrameRecord& slot = session.frames[123];
   EXPECT_EQ(slot.Text, "T#123,125,040,030,010,100,10100000");
   EXPECT_EQ(slot.Values[0], 12.5f);
   EXPECT_EQ(slot.Values[1], 80.0f);
@@ -26,9 +27,9 @@ TEST_P(DecoderMarkTest, DecodesTheExampleReport) {
   EXPECT_EQ(slot.Values[3], 20.0f);
   EXPECT_EQ(slot.Values[4], 15.17f);
   EXPECT_EQ(slot.StatusBits, "10100000");
-  ASSERT_EQ(Program().frameList.Count(), 1u);
-  EXPECT_EQ(Program().frameList.At(0), "T#123");
-  EXPECT_EQ(GeneralText(slot.Values[4], 7), Regional("15.17"));
+  ASSERT_EQ(session.frameList.Count(), 1u);
+  EXPECT_EQ(session.frameList.At(0), "T#123");
+  EXPECT_EQ(GeneralText(slot.Values[4], 7, Mark()), Regional("15.17"));
 }
 
 TEST(IsTagged, NeedsVeskInExactCase) {
@@ -56,10 +57,10 @@ TEST_P(DecoderMarkTest, TemperatureCurveAndStoredValue) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.counts);
     EXPECT_FLOAT_EQ(TempFromCounts(c.counts), c.curve);
-    EXPECT_EQ(HundredthsText(TempFromCounts(c.counts)), Regional(c.text));
+    EXPECT_EQ(HundredthsText(TempFromCounts(c.counts), Mark()), Regional(c.text));
     const std::string line = "VESK T#001,0,0,0,0," + std::to_string(c.counts) + ",0";
-    ASSERT_TRUE(DecodeReport(line));
-    EXPECT_EQ(Program().frames[1].Values[4], c.stored);
+    ASSERT_TRUE(DecodeReport(session, line));
+    EXPECT_EQ(session.frames[1].Values[4], c.stored);
   }
 }
 
@@ -91,43 +92,43 @@ TEST_F(LineDecoderTest, LinesWithoutAQualifyingFirstLabelGiveNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     ReportError why{};
-    EXPECT_FALSE(DecodeReport(c.line, &why));
+    EXPECT_FALSE(DecodeReport(session, c.line, &why));
     EXPECT_EQ(why, c.why);
   }
-  EXPECT_EQ(Program().frameList.Count(), 0u);
+  EXPECT_EQ(session.frameList.Count(), 0u);
 }
 
 TEST_F(LineDecoderTest, FieldsAreCutAtEveryComma) {
   // Extra fields stay in the report text only; text after the bits stays in the bits.
-  auto report = DecodeReport("VESK T#007,1,2,3,4,5,10100000 abc,extra,more");
+  auto report = DecodeReport(session, "VESK T#007,1,2,3,4,5,10100000 abc,extra,more");
   ASSERT_TRUE(report);
   EXPECT_EQ(report->ReportText, "T#007,1,2,3,4,5,10100000 abc,extra,more");
-  EXPECT_EQ(Program().frames[7].StatusBits, "10100000 abc");
+  EXPECT_EQ(session.frames[7].StatusBits, "10100000 abc");
 
   // Empty fields read as 0; an empty temperature field gives -33.02.
-  ASSERT_TRUE(DecodeReport("VESK T#008,,,,,,"));
-  EXPECT_EQ(Program().frames[8].Values, (std::array<float, 5>{0, 0, 0, 0, -33.02f}));
-  EXPECT_EQ(Program().frames[8].StatusBits, "");
+  ASSERT_TRUE(DecodeReport(session, "VESK T#008,,,,,,"));
+  EXPECT_EQ(session.frames[8].Values, (std::array<float, 5>{0, 0, 0, 0, -33.02f}));
+  EXPECT_EQ(session.frames[8].StatusBits, "");
 
   // Commas among the sequence characters shift the fields; the label is shorter.
-  report = DecodeReport("VESK T#1,2,3,4,5,6,7,8");
+  report = DecodeReport(session, "VESK T#1,2,3,4,5,6,7,8");
   ASSERT_TRUE(report);
   EXPECT_EQ(report->Label(), "T#1");
-  EXPECT_EQ(Program().frames[1].Values[0], 0.2f);
-  EXPECT_EQ(Program().frames[1].StatusBits, "7");
+  EXPECT_EQ(session.frames[1].Values[0], 0.2f);
+  EXPECT_EQ(session.frames[1].StatusBits, "7");
 }
 
 TEST_F(LineDecoderTest, BytesPassThroughUnchanged) {
   const std::string line = "VESK\0\xFF T#\x80\x81\x82,1,2,3,4,5,\xB0\0bits"s;
-  ASSERT_TRUE(DecodeReport(line));
-  const FrameRecord& slot = Program().frames[0];
+  ASSERT_TRUE(DecodeReport(session, line));
+  const FrameRecord& slot = session.frames[0];
   EXPECT_EQ(slot.Text, line.substr(7));
   EXPECT_EQ(slot.StatusBits, "\xB0\0bits"s);
-  EXPECT_EQ(Program().frameList.At(0), "T#\x80\x81\x82");
+  EXPECT_EQ(session.frameList.At(0), "T#\x80\x81\x82");
 }
 
 TEST_F(LineDecoderTest, UnsoundReportsChangeNothing) {
-  ASSERT_TRUE(DecodeReport("VESK T#005,1,1,1,1,1,keep"));
+  ASSERT_TRUE(DecodeReport(session, "VESK T#005,1,1,1,1,1,keep"));
   struct Case {
     const char* line;
     ReportError why;
@@ -149,33 +150,32 @@ TEST_F(LineDecoderTest, UnsoundReportsChangeNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     ReportError why{};
-    EXPECT_FALSE(DecodeReport(c.line, &why));
+    EXPECT_FALSE(DecodeReport(session, c.line, &why));
     EXPECT_EQ(why, c.why);
   }
-  ASSERT_EQ(Program().frameList.Count(), 1u);
-  EXPECT_EQ(Program().frames[5].Text, "T#005,1,1,1,1,1,keep");
-  EXPECT_EQ(Program().frames[5].Values[0], 0.1f);
-  EXPECT_EQ(Program().frames[5].StatusBits, "keep");
-  EXPECT_TRUE(Program().frames[0].Text.empty());
+  ASSERT_EQ(session.frameList.Count(), 1u);
+  EXPECT_EQ(session.frames[5].Text, "T#005,1,1,1,1,1,keep");
+  EXPECT_EQ(session.frames[5].Values[0], 0.1f);
+  EXPECT_EQ(session.frames[5].StatusBits, "keep");
+  EXPECT_TRUE(session.frames[0].Text.empty());
 }
 
 TEST_F(LineDecoderTest, RangeEdgesThatStillFit) {
-  ASSERT_TRUE(DecodeReport("VESK T#999,3.4E39,1,1,1,-32768,1"));
-  EXPECT_EQ(Program().frames[999].Values[0], 3.4E38f);
-  ASSERT_TRUE(DecodeReport("VESK T#000,1,1,1,1,32767.4,1"));
-  ASSERT_TRUE(DecodeReport("VESK T#0.4,1,1,1,1,-32768.5,1"));
-  EXPECT_EQ(Program().frames[0].Values[4],
-            static_cast<float>(RegionalNumber(HundredthsText(TempFromCounts(-32768)))));
+  ASSERT_TRUE(DecodeReport(session, "VESK T#999,3.4E39,1,1,1,-32768,1"));
+  EXPECT_EQ(session.frames[999].Values[0], 3.4E38f);
+  ASSERT_TRUE(DecodeReport(session, "VESK T#000,1,1,1,1,32767.4,1"));
+  ASSERT_TRUE(DecodeReport(session, "VESK T#0.4,1,1,1,1,-32768.5,1"));
+  EXPECT_EQ(session.frames[0].Values[4],
+            static_cast<float>(RegionalNumber(HundredthsText(TempFromCounts(-32768), '.'), '.')));
 }
 
 TEST_F(LineDecoderTest, ReportFarIntoALongLine) {
   std::string line = "VESK" + std::string(100000, ' ') + "T#321,1,2,3,4,5,6";
-  ASSERT_TRUE(DecodeReport(line));
-  EXPECT_EQ(Program().frames[321].Text, "T#321,1,2,3,4,5,6");
+  ASSERT_TRUE(DecodeReport(session, line));
+  EXPECT_EQ(session.frames[321].Text, "T#321,1,2,3,4,5,6");
 }
 
-INSTANTIATE_TEST_SUITE_P(BothMarks, DecoderMarkTest, ::testing::Values('.', ','),
-                         [](const auto& info) { return info.param == '.' ? "Dot" : "Comma"; });
+INSTANTIATE_TEST_SUITE_P(BothMarks, DecoderMarkTest, BothMarks(), MarkName);
 
 }  // namespace
 }  // namespace vesk

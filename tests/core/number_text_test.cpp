@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "tests/core/test_support.h"
+#include "tests/test_support.h"
 
 namespace vesk {
 namespace {
@@ -16,13 +16,48 @@ TEST_P(NumberTextMarkTest, LeadingNumberReadsOnlyDotAsDecimalMark) {
     double expected;
   };
   const Case cases[] = {
-      {"125", 125},  {"007", 7},    {"12a", 12},    {"-5", -5},       {"1.5", 1.5},
-      {"1,5", 1},    {"MIC", 0},    {"", 0},        {" 1 2 5 ", 125}, {"1\t2\n3", 123},
-      {"15,17", 15}, {".5", 0.5},   {"-.5", -0.5},  {"+7", 7},        {"1.2.3", 1.2},
-      {"--5", 0},    {"1E3", 1000}, {"1e-2", 0.01}, {"2D2", 200},     {"2d+1", 20},
-      {"1E", 1},     {"1E+", 1},    {"&HFF", 255},  {"&hff", 255},    {"&O17", 15},
-      {"&o8", 0},    {"&H", 0},     {"&", 0},       {"&X1", 0},       {"- 5", -5},
-      {"\r5", 0},    {"1e-999", 0}, {"9\xB0", 9},
+      {"125", 125},
+      {"007", 7},
+      {"12a", 12},
+      {"-5", -5},
+      {"1.5", 1.5},
+      {"1,5", 1},
+      {"MIC", 0},
+      {"", 0},
+      {" 1 2 5 ", 125},
+      {"1\t2\n3", 123},
+      {"15,17", 15},
+      {".5", 0.5},
+      {"-.5", -0.5},
+      {"+7", 7},
+      {"1.2.3", 1.2},
+      {"--5", 0},
+      {"1E3", 1000},
+      {"1e-2", 0.01},
+      {"2D2", 200},
+      {"2d+1", 20},
+      {"1E", 1},
+      {"1E+", 1},
+      {"&HFF", 255},
+      {"&hff", 255},
+      {"&O17", 15},
+      {"&o8", 0},
+      {"&H", 0},
+      {"&", 0},
+      {"&X1", 0},
+      {"- 5", -5},
+      {"\r5", 0},
+      {"1e-999", 0},
+      {"9\xB0", 9},
+      // Hexadecimal and octal literals beyond 53 bits read as the double nearest to their exact
+      // value, rounded once: ties to even, anything beyond a tie upwards.
+      {"&H6BBAE65864550A4", 485173135940079808.0},
+      {"&O32735346260621250244", 485173135940079808.0},
+      {"&H20000000000001", 9007199254740992.0},
+      {"&H20000000000003", 9007199254740996.0},
+      {"&H2000000000000100000000001", 0x1.0000000000001p+97},
+      {"&HFFFFFFFFFFFFFFFF", 18446744073709551616.0},
+      {"&H 0000 00FF", 255},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -72,14 +107,19 @@ TEST_P(NumberTextMarkTest, GeneralTextRoundsToSignificantDigits) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
-    EXPECT_EQ(GeneralText(c.value, c.digits), Regional(c.expected));
+    EXPECT_EQ(GeneralText(c.value, c.digits, Mark()), Regional(c.expected));
   }
 }
 
-TEST(GeneralText, ExplicitMarkIgnoresTheRegion) {
-  Program().decimalMark = ',';
+// The formatters depend on their arguments only: two sessions with different marks can format
+// side by side.
+TEST(NumberText, FormattersDependOnlyOnTheirArguments) {
+  EXPECT_EQ(GeneralText(12.5, 7, ','), "12,5");
   EXPECT_EQ(GeneralText(12.5, 7, '.'), "12.5");
-  ResetProgram();
+  EXPECT_EQ(HundredthsText(15.166f, ','), "15,17");
+  EXPECT_EQ(HundredthsText(15.166f, '.'), "15.17");
+  EXPECT_EQ(RegionalNumber("15,17", ','), 15.17);
+  EXPECT_EQ(RegionalNumber("15,17", '.'), 15);
 }
 
 TEST_P(NumberTextMarkTest, HundredthsTextRoundsTheSevenDigitForm) {
@@ -109,24 +149,22 @@ TEST_P(NumberTextMarkTest, HundredthsTextRoundsTheSevenDigitForm) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
-    EXPECT_EQ(HundredthsText(c.value), Regional(c.expected));
+    EXPECT_EQ(HundredthsText(c.value, Mark()), Regional(c.expected));
   }
 }
 
 TEST_P(NumberTextMarkTest, RegionalNumberReadsBackHundredthsText) {
   for (const float value : {15.17f, 0.3f, -0.13f, 5.0f, -33.02f, 0.0f}) {
-    const std::string text = HundredthsText(value);
+    const std::string text = HundredthsText(value, Mark());
     SCOPED_TRACE(text);
-    EXPECT_EQ(static_cast<float>(RegionalNumber(text)), value);
+    EXPECT_EQ(static_cast<float>(RegionalNumber(text, Mark())), value);
   }
 }
 
 TEST(RegionalNumber, CommaMarkStillReadsLogTextWithDot) {
-  Program().decimalMark = ',';
-  EXPECT_EQ(HundredthsText(15.166f), "15,17");
-  EXPECT_EQ(RegionalNumber("15,17"), 15.17);
+  EXPECT_EQ(HundredthsText(15.166f, ','), "15,17");
+  EXPECT_EQ(RegionalNumber("15,17", ','), 15.17);
   EXPECT_EQ(LeadingNumber("15,17"), 15);
-  ResetProgram();
 }
 
 TEST(SequenceNumber, ReadsCharactersThreeToFive) {
@@ -145,8 +183,7 @@ TEST(SequenceNumber, ReadsCharactersThreeToFive) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothMarks, NumberTextMarkTest, ::testing::Values('.', ','),
-                         [](const auto& info) { return info.param == '.' ? "Dot" : "Comma"; });
+INSTANTIATE_TEST_SUITE_P(BothMarks, NumberTextMarkTest, BothMarks(), MarkName);
 
 }  // namespace
 }  // namespace vesk

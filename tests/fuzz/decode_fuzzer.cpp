@@ -11,7 +11,7 @@
 #include "core/channels.h"
 #include "core/decode_run.h"
 #include "core/number_text.h"
-#include "core/program_data.h"
+#include "core/session.h"
 #include "report/side_files.h"
 #include "tests/piece_source.h"
 
@@ -25,15 +25,20 @@ void Check(bool condition) {
 
 class MemorySideFiles : public SideFileWriter {
  public:
+  explicit MemorySideFiles(const DecoderSession& session) : session_(session) {}
   std::string PathFor(SideFile kind, std::string_view log) const override {
     return std::string(log) + (kind == SideFile::kTlm ? ".tlm" : ".raw");
   }
-  bool Start(SideFile kind, std::string_view, std::string&) override {
+  bool Start(SideFile kind, std::string_view log, std::string&) override {
+    (kind == SideFile::kTlm ? tlmPath : rawPath) = PathFor(kind, log);
     (kind == SideFile::kTlm ? tlm : raw) = kind == SideFile::kTlm ? TlmHeader() : "";
     return true;
   }
+  const std::string& Path(SideFile kind) const override {
+    return kind == SideFile::kTlm ? tlmPath : rawPath;
+  }
   bool AppendTlmBlock(const TelemetryReport& report, std::string&) override {
-    tlm += TlmBlock(report);
+    tlm += TlmBlock(report, session_.channels, session_.decimalMark);
     return true;
   }
   bool AppendRawLine(std::string_view line, std::string&) override {
@@ -42,12 +47,17 @@ class MemorySideFiles : public SideFileWriter {
   }
   std::string tlm;
   std::string raw;
+  std::string tlmPath;
+  std::string rawPath;
+
+ private:
+  const DecoderSession& session_;
 };
 
 class Recorder : public RunObserver {
  public:
   void TaggedLine(std::string_view line) override { tagged.emplace_back(line); }
-  void FrameAdded(std::string_view, std::uint64_t) override { ++frames; }
+  void FrameAdded(const TelemetryReport&, const FrameRecord&, std::uint64_t) override { ++frames; }
   std::vector<std::string> tagged;
   std::size_t frames = 0;
 };
@@ -92,13 +102,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   const std::size_t piece = 1 + bytes[0] % 64;
   const std::string_view log(reinterpret_cast<const char*>(bytes) + 1, size - 1);
 
-  ResetProgram();
-  InitChannels();
-  Program().decimalMark = bytes[0] & 0x80 ? ',' : '.';
+  DecoderSession session;
+  session.decimalMark = bytes[0] & 0x80 ? ',' : '.';
   PieceSource source(std::string(log), piece);
-  MemorySideFiles files;
+  MemorySideFiles files(session);
   Recorder recorder;
-  const RunOutcome outcome = DecodeLog(source, "log", recorder, files);
+  const RunOutcome outcome = DecodeLog(session, source, "log", recorder, files);
 
   Check(outcome.Clean());
   std::vector<std::string> expected;
@@ -111,12 +120,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   for (const std::string& line : expected) raw.append(line).append("\r\n");
   Check(files.raw == raw);
 
-  const FrameList& list = Program().frameList;
+  const FrameList& list = session.frameList;
   Check(list.Count() == recorder.frames && outcome.frameCount == list.Count());
   for (std::size_t i = 0; i < list.Count(); ++i) {
     const std::int64_t seq = SequenceNumber(list.At(i));
     Check(seq >= 0 && seq < kFrameSlots);
-    const FrameRecord& slot = Program().frames[static_cast<std::size_t>(seq)];
+    const FrameRecord& slot = session.frames[static_cast<std::size_t>(seq)];
     Check(slot.Text.rfind("T#", 0) == 0);
     for (const float value : slot.Values) Check(std::isfinite(value));
   }

@@ -10,11 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "core/program_data.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/channel_chart.h"
-#include "ui/chart_control.h"
-#include "ui/look.h"
+#include "ui/chart_widget.h"
+#include "ui/twips_colours_fonts.h"
 
 namespace vesk::ui {
 
@@ -44,7 +43,7 @@ QColor Background(const Window& w, int i) {
 }
 
 // A chart of the view's size holding `values`, labelled "L1", "L2", ...
-void Fill(ChannelChart& chart, const std::vector<double>& values) {
+void Fill(ChartWidget& chart, const std::vector<double>& values) {
   chart.SetRowCount(static_cast<int>(values.size()));
   for (std::size_t i = 0; i < values.size(); ++i) {
     chart.SetRow(static_cast<int>(i) + 1);
@@ -65,16 +64,16 @@ class ChannelChartTest : public QObject {
     Window w;
     w.Open(WriteLog(dir, "pass.txt", ThreeFrames()));
     ChartRecorder chart;
-    FillChannelChart(chart, 0);
+    FillChannelChart(chart, w.session, 0);
     QCOMPARE(chart.ops, QStringList({"rows 3", "row 1", "column 1", "data 12.5", "label T#010",
                                      "row 2", "column 1", "data 12", "label T#003", "row 3",
                                      "column 1", "data 11.8", "label T#007"}));
     chart.ops.clear();
-    FillChannelChart(chart, 4);
+    FillChannelChart(chart, w.session, 4);
     QCOMPARE(chart.ops.filter("data"), QStringList({"data 15.17", "data 18.65", "data 24.9"}));
 
     // The real chart after the run: channel 1 of the three frames.
-    auto* real = w.Find<ChannelChart>("MSChart1");
+    auto* real = w.Find<ChartWidget>("MSChart1");
     QCOMPARE(real->RowCount(), 3);
     QCOMPARE(real->RowLabel(1), QStringLiteral("T#010"));
     QCOMPARE(real->RowLabel(3), QStringLiteral("T#007"));
@@ -88,17 +87,17 @@ class ChannelChartTest : public QObject {
         dir, "twice.txt",
         {"VESK T#005,100,1,1,1,1,0", "VESK T#006,110,1,1,1,1,0", "VESK T#005,120,1,1,1,1,0"}));
     ChartRecorder chart;
-    FillChannelChart(chart, 0);
+    FillChannelChart(chart, w.session, 0);
     QCOMPARE(chart.ops.filter("data"), QStringList({"data 12", "data 11", "data 12"}));
   }
 
   void emptyListGivesAnEmptyChart() {
     Window w;
     ChartRecorder chart;
-    FillChannelChart(chart, 0);
+    FillChannelChart(chart, w.session, 0);
     QCOMPARE(chart.ops, QStringList({"rows 0"}));
 
-    ChannelChart real;
+    ChartWidget real('.');
     Fill(real, {1, 2, 3});
     real.Redraw();
     real.SetRowCount(0);
@@ -130,14 +129,15 @@ class ChannelChartTest : public QObject {
     for (int i = 0; i < 5; ++i) {
       QCOMPARE(Background(w, i), FromBgr(i == ch ? kLightYellow : kWhite));
     }
-    auto* chart = w.Find<ChannelChart>("MSChart1");
+    auto* chart = w.Find<ChartWidget>("MSChart1");
     QCOMPARE(chart->RowValue(1), ch == 0 ? 12.5 : 15.17);
   }
 
   void channelWithoutUnitIsInCounts() {
     Window w;
-    Program().channels[1].Unit.clear();
-    QCOMPARE(ChannelCaption(1), QStringLiteral(" Channel #2   Solar Current         (counts) "));
+    w.session.channels[1].Unit.clear();
+    QCOMPARE(ChannelCaption(w.session.channels[1], 1),
+             QStringLiteral(" Channel #2   Solar Current         (counts) "));
   }
 
   void runWithoutFramesSelectsChannel1() {
@@ -149,7 +149,7 @@ class ChannelChartTest : public QObject {
     QVERIFY(w.Find<QRadioButton>("Option1(0)")->isChecked());
     QCOMPARE(Background(w, 0), FromBgr(kLightYellow));
     QCOMPARE(Background(w, 3), FromBgr(kWhite));
-    QCOMPARE(w.Find<ChannelChart>("MSChart1")->RowCount(), 0);
+    QCOMPARE(w.Find<ChartWidget>("MSChart1")->RowCount(), 0);
     QCOMPARE(w.Find<QGroupBox>("Frame1")->title(),
              QStringLiteral(" Channel #1   Bus Voltage           Unit: V "));
   }
@@ -157,13 +157,12 @@ class ChannelChartTest : public QObject {
   // With "," as the decimal mark the cell texts read "12,5", and the chart reads them back.
   void commaDecimalMarkReachesTheChart() {
     QTemporaryDir dir;
-    Window w;
-    Program().decimalMark = ',';
+    Window w(',');
     w.Open(WriteLog(dir, "pass.txt", ThreeFrames()));
     ChartRecorder recorder;
-    FillChannelChart(recorder, 4);
+    FillChannelChart(recorder, w.session, 4);
     QCOMPARE(recorder.ops.filter("data"), QStringList({"data 15,17", "data 18,65", "data 24,9"}));
-    auto* chart = w.Find<ChannelChart>("MSChart1");
+    auto* chart = w.Find<ChartWidget>("MSChart1");
     QCOMPARE(chart->RowValue(1), 12.5);
     QCOMPARE(chart->RowValue(3), 11.8);
     w.form->SelectChannel(4);
@@ -172,7 +171,7 @@ class ChannelChartTest : public QObject {
 
   // More rows than pixels: at most two points per pixel column, and every extreme kept.
   void manyRowsAreReducedKeepingTheExtremes() {
-    ChannelChart chart;
+    ChartWidget chart('.');
     chart.resize(617, 265);
     std::vector<double> values(250000);
     for (std::size_t i = 0; i < values.size(); ++i) values[i] = static_cast<double>(i % 100);
@@ -196,7 +195,7 @@ class ChannelChartTest : public QObject {
   }
 
   void labelsAreThinnedAndLiteral() {
-    ChannelChart chart;
+    ChartWidget chart('.');
     chart.resize(617, 265);
     Fill(chart, std::vector<double>(1000, 1.0));
     chart.SetRow(1);
@@ -217,7 +216,7 @@ class ChannelChartTest : public QObject {
   // A drag zooms to the rows under it, and the y axis fits them; a right click or a double
   // click shows all rows again.
   void dragZoomsAndClicksReturn() {
-    ChannelChart chart;
+    ChartWidget chart('.');
     chart.resize(617, 265);
     std::vector<double> values(1000, 10.0);
     for (int i = 0; i < 100; ++i) values[static_cast<std::size_t>(i)] = 1000.0;

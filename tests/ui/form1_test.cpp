@@ -12,10 +12,11 @@
 
 #include "tests/ui/ui_test_support.h"
 #include "ui/channel_chart.h"
+#include "ui/chart_widget.h"
 #include "ui/controls.h"
 #include "ui/form2.h"
 #include "ui/log_pane.h"
-#include "ui/look.h"
+#include "ui/twips_colours_fonts.h"
 
 namespace vesk::ui {
 
@@ -135,8 +136,8 @@ class Form1Test : public QObject {
       QVERIFY(w.Action(item)->isCheckable());
       QVERIFY(w.Action(item)->isChecked());
     }
-    QVERIFY(Program().WriteRawFile);
-    QVERIFY(Program().WriteTLMFile);
+    QVERIFY(w.session.WriteRawFile);
+    QVERIFY(w.session.WriteTLMFile);
   }
 
   void openShowsTheLogAndWritesSideFiles() {
@@ -152,7 +153,7 @@ class Form1Test : public QObject {
     QCOMPARE(settings.FilterIndex, 1);
     QCOMPARE(settings.Action, 1);
 
-    QCOMPARE(Program().SelectedPath, log.toStdString());
+    QCOMPARE(w.session.SelectedPath, log.toStdString());
     QCOMPARE(w.Text("Text4"), log);
     QCOMPARE(w.Text("Text3(1)"), QStringLiteral("ASCII"));
     const auto* combo = w.Find<QComboBox>("Combo1");
@@ -186,11 +187,11 @@ class Form1Test : public QObject {
     w.Open(WriteLog(dir, "pass.txt", ThreeFrames()));
     const QString values[] = {w.Text("Text1(2)"), w.Text("Text1(3)"), w.Text("Text1(4)")};
     const QString counter = w.Text("Text2");
-    const int rows = w.Find<ChannelChart>("MSChart1")->RowCount();
+    const int rows = w.Find<ChartWidget>("MSChart1")->RowCount();
     QVERIFY(!w.Text("Text1(0)").isEmpty());
 
     w.Open(QString());  // the user cancels
-    QCOMPARE(Program().SelectedPath, std::string());
+    QCOMPARE(w.session.SelectedPath, std::string());
     QCOMPARE(w.Text("Text4"), QString());
     QCOMPARE(w.Text("Text1(0)"), QString());
     QCOMPARE(w.Text("Text1(1)"), QString());
@@ -200,7 +201,7 @@ class Form1Test : public QObject {
     QCOMPARE(w.Text("Text2"), counter);
     QCOMPARE(w.Find<QComboBox>("Combo1")->count(), 3);
     QCOMPARE(w.Find<Shape>("Shape1")->FillColor(), FromBgr(kGreen));
-    QCOMPARE(w.Find<ChannelChart>("MSChart1")->RowCount(), rows);
+    QCOMPARE(w.Find<ChartWidget>("MSChart1")->RowCount(), rows);
     QCOMPARE(w.pointer.changes.size(), 2);  // no second run
     QCOMPARE(w.Find<QLabel>("Label1(0)")->text(), QStringLiteral("Bus Voltage        "));
   }
@@ -230,17 +231,17 @@ class Form1Test : public QObject {
     Window w;
     w.Action("WriteTLMFile")->trigger();
     QVERIFY(!w.Action("WriteTLMFile")->isChecked());
-    QVERIFY(!Program().WriteTLMFile);
-    QVERIFY(Program().WriteRawFile);
+    QVERIFY(!w.session.WriteTLMFile);
+    QVERIFY(w.session.WriteRawFile);
     w.Open(log);
     QCOMPARE(ReadAll(dir.filePath("pass.tlm")), QByteArray("earlier report"));
     QVERIFY(ReadAll(dir.filePath("pass.raw")).startsWith("10:00:01 VESK"));
 
     w.Action("WriteTLMFile")->trigger();
     QVERIFY(w.Action("WriteTLMFile")->isChecked());
-    QVERIFY(Program().WriteTLMFile);
+    QVERIFY(w.session.WriteTLMFile);
     w.Action("WriteRawFile")->trigger();
-    QVERIFY(!Program().WriteRawFile);
+    QVERIFY(!w.session.WriteRawFile);
     QVERIFY(!w.Action("WriteRawFile")->isChecked());
   }
 
@@ -272,7 +273,7 @@ class Form1Test : public QObject {
     QCOMPARE(w.Find<LogPane>("RichTextBox1")->toPlainText(), QString::fromStdString(line + "\n"));
     QCOMPARE(w.Text("Text3(0)"), QStringLiteral("T#<i>,125,040,030,010,100,101 <u>x</u>"));
     QCOMPARE(w.Find<QComboBox>("Combo1")->itemText(0), QStringLiteral("T#<i>"));
-    auto* chart = w.Find<ChannelChart>("MSChart1");
+    auto* chart = w.Find<ChartWidget>("MSChart1");
     chart->Redraw();
     QCOMPARE(chart->AxisLabels().value(0).second, QStringLiteral("T#<i>"));
   }
@@ -308,7 +309,7 @@ class Form1Test : public QObject {
     QCOMPARE(ReadAll(self), before);
   }
 
-  void exitEndsTheProgram() {
+  void exitEndsTheProgramAtOnce() {
     Window w;
     QTest::mouseClick(w.Find<QPushButton>("CommandExit"), Qt::LeftButton);
     QCOMPARE(w.end.calls, 1);

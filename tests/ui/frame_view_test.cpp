@@ -3,11 +3,11 @@
 #include <QComboBox>
 #include <QRadioButton>
 
-#include "core/program_data.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/channel_chart.h"
+#include "ui/chart_widget.h"
 #include "ui/controls.h"
-#include "ui/look.h"
+#include "ui/twips_colours_fonts.h"
 
 namespace vesk::ui {
 
@@ -63,7 +63,7 @@ class FrameViewTest : public QObject {
     QFETCH(QString, text5);
     QFETCH(QString, text6);
     Window w;
-    FrameRecord& slot = Program().frames[42];
+    FrameRecord& slot = w.session.frames[42];
     slot.Text = "T#042,125,040,030,010,060," + bits.toStdString();
     slot.Values = {12.5f, 80.0f, 60.0f, 20.0f, -0.13f};
     slot.StatusBits = bits.toStdString();
@@ -76,9 +76,8 @@ class FrameViewTest : public QObject {
   }
 
   void valuesUseTheRegionalDecimalMark() {
-    Window w;
-    Program().decimalMark = ',';
-    Program().frames[7].Values = {12.5f, 80.0f, 0.3f, 1014.775f, -0.13f};
+    Window w(',');
+    w.session.frames[7].Values = {12.5f, 80.0f, 0.3f, 1014.775f, -0.13f};
     w.form->ShowFrame(7);
     QCOMPARE(Values(w), QStringList({"12,5", "80", "0,3", "1014,775", "-0,13"}));
   }
@@ -130,14 +129,14 @@ class FrameViewTest : public QObject {
     QStringList seen;
     w.events.before = [&] {
       seen << w.Text("Text2") << w.Text("Text1(0)")
-           << QString::number(w.Find<ChannelChart>("MSChart1")->RowCount())
+           << QString::number(w.Find<ChartWidget>("MSChart1")->RowCount())
            << (w.Find<QRadioButton>("Option1(0)")->isChecked() ? "option" : "no option")
            << w.pointer.changes.join(u',');
     };
     w.Open(WriteLog(dir, "pass.txt", ThreeFrames()));
     QCOMPARE(w.events.calls, 1);
     QCOMPARE(seen, QStringList({"#1/3", "12.5", "0", "no option", "busy"}));
-    QCOMPARE(w.Find<ChannelChart>("MSChart1")->RowCount(), 3);
+    QCOMPARE(w.Find<ChartWidget>("MSChart1")->RowCount(), 3);
     QVERIFY(w.Find<QRadioButton>("Option1(0)")->isChecked());
     QCOMPARE(w.pointer.changes, QStringList({"busy", "normal"}));
 
@@ -179,8 +178,8 @@ class FrameViewTest : public QObject {
 
     QCOMPARE(w.dialog.shown.size(), std::size_t{2});
     QCOMPARE(w.Find<QComboBox>("Combo1")->count(), entries);
-    QCOMPARE(static_cast<int>(Program().frameList.Count()), entries);
-    auto* chart = w.Find<ChannelChart>("MSChart1");
+    QCOMPARE(static_cast<int>(w.session.frameList.Count()), entries);
+    auto* chart = w.Find<ChartWidget>("MSChart1");
     QCOMPARE(chart->RowCount(), rows);
     if (second == "frames") {
       QCOMPARE(chart->RowValue(1), 9.0);

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "ui/log_pane.h"
-#include "ui/look.h"
+#include "ui/twips_colours_fonts.h"
 
 namespace vesk::ui {
 namespace {

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "ui/look.h"
 #include "ui/platform.h"
 #include "ui/text_codec.h"
+#include "ui/twips_colours_fonts.h"
 
 namespace vesk::ui {
 

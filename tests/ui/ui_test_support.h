@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/program_data.h"
+#include "core/session.h"
 #include "ui/form1.h"
 #include "ui/platform.h"
 
@@ -70,15 +70,12 @@ class FakeShell : public ShellOpen {
   QStringList opened;
 };
 
-// A main window on fake services, with the program data back at its start-up state.
+// A main window on fake services and a fresh decoder session whose numbers are written with
+// `decimalMark`.
 struct Window {
-  Window() {
-    ResetProgram();
-    form = std::make_unique<Form1>(Platform{&dialog, &pointer, &events, &end, &shell});
-  }
-  ~Window() {
-    form.reset();
-    ResetProgram();
+  explicit Window(char decimalMark = '.') {
+    session.decimalMark = decimalMark;
+    form = std::make_unique<Form1>(session, Platform{&dialog, &pointer, &events, &end, &shell});
   }
 
   template <typename T = QWidget>
@@ -94,6 +91,7 @@ struct Window {
     form->OpenCommand();
   }
 
+  DecoderSession session;
   FakeDialog dialog;
   FakePointer pointer;
   FakeEvents events;

@@ -1,4 +1,4 @@
-#include "ui/look.h"
+#include "ui/twips_colours_fonts.h"
 
 #include <QApplication>
 #include <QFontDatabase>

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QChartView>
+#include <QList>
+#include <QPointF>
+
+#include <string>
+#include <vector>
+
+#include "ui/chart_control.h"
+
+class QCategoryAxis;
+class QChart;
+class QLineSeries;
+class QValueAxis;
+
+namespace vesk::ui {
+
+// The chart control MSChart1: Qt Charts behind the five operations of ChartControl. All rows are
+// kept here; the drawn series is rebuilt once after the operations (when the event loop next runs,
+// or on Redraw()), with at most two points per pixel column of the plot: where rows outnumber
+// the pixels, each column shows the minimum and maximum of its rows, which gives the same
+// picture as all rows. The x axis carries the row labels, thinned to what fits; the y axis
+// fits the rows in view. A drag with the left button zooms to the rows dragged over; a right
+// click or a double click returns to all rows.
+class ChartWidget : public QChartView, public ChartControl {
+  Q_OBJECT
+
+ public:
+  // Cell data is read back with `decimalMark`, the mark it is written with.
+  explicit ChartWidget(char decimalMark, QWidget* parent = nullptr);
+
+  void SetRowCount(int rows) override;
+  void SetRow(int row) override;
+  void SetColumn(int column) override;
+  void SetData(std::string_view text) override;
+  void SetRowLabel(std::string_view label) override;
+
+  // What the rows hold; rows count from 1.
+  [[nodiscard]] int RowCount() const { return static_cast<int>(values_.size()); }
+  [[nodiscard]] double RowValue(int row) const;
+  [[nodiscard]] QString RowLabel(int row) const;
+
+  // Rebuilds the drawn series, axes and labels now if anything changed since the last time.
+  void Redraw();
+
+  // Shows rows `first` to `last` (from 1), or all rows again.
+  void ZoomToRows(int first, int last);
+  void ShowAllRows();
+  // The rows in view, from 1; 0 and 0 without rows.
+  [[nodiscard]] int FirstRowInView() const;
+  [[nodiscard]] int LastRowInView() const;
+
+  // The drawn picture, for tests.
+  [[nodiscard]] QList<QPointF> DrawnPoints() const;
+  // The x axis labels as shown (plain text) with the row (from 1) each stands at.
+  [[nodiscard]] QList<std::pair<int, QString>> AxisLabels() const;
+  [[nodiscard]] QValueAxis* ValueAxis() const { return axisY_; }
+
+ protected:
+  bool event(QEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+ private:
+  void Changed();
+  void Post();
+  [[nodiscard]] double PlotWidth() const;
+
+  char decimalMark_;
+  std::vector<double> values_;
+  std::vector<std::string> labels_;
+  int row_ = 1;
+  int column_ = 1;
+
+  // Rows in view, 0-based; all rows when not zoomed.
+  bool zoomed_ = false;
+  int zoomFirst_ = 0;
+  int zoomLast_ = 0;
+
+  bool dirty_ = false;
+  bool redrawPosted_ = false;
+  bool refitted_ = false;  // redrawn for the plot's width since the last change
+  double drawnWidth_ = 0;
+  QList<std::pair<int, QString>> axisLabels_;
+
+  QChart* chart_;
+  QLineSeries* series_;
+  QCategoryAxis* axisX_;
+  QValueAxis* axisY_;
+  bool settingRange_ = false;
+};
+
+}  // namespace vesk::ui

@@ -1,0 +1,40 @@
+#include "ui/frame_view.h"
+
+#include <QLineEdit>
+
+#include "core/number_text.h"
+#include "ui/controls.h"
+#include "ui/text_codec.h"
+#include "ui/twips_colours_fonts.h"
+
+namespace vesk::ui {
+
+void SetLineText(QLineEdit* box, const QString& text) {
+  box->setText(text);
+  box->setCursorPosition(0);
+}
+
+void FrameView::ShowCounter(std::size_t index, std::size_t count) {
+  SetLineText(controls_.counter, QStringLiteral("#%1/%2").arg(index + 1).arg(count));
+}
+
+void FrameView::ShowFrame(std::int64_t seq) {
+  if (seq < 0 || seq >= kFrameSlots) return;
+  const FrameRecord& frame = session_.frames[static_cast<std::size_t>(seq)];
+  for (std::size_t i = 0; i < controls_.values.size(); ++i) {
+    controls_.values[i]->setText(
+        FromWindows1252(GeneralText(frame.Values[i], 7, session_.decimalMark)));
+  }
+  const std::string& bits = frame.StatusBits;
+  for (std::size_t k = 0; k < controls_.lamps.size(); ++k) {
+    // "0" is red; any other character, and one missing from a short field, is green.
+    const bool off = k < bits.size() && bits[k] == '0';
+    controls_.lamps[k]->SetFillColor(FromBgr(off ? kRed : kGreen));
+  }
+  SetLineText(controls_.solarMessage, !bits.empty() && bits[0] == '1' ? kSolarMessage : QString());
+  SetLineText(controls_.textSpeakMessage,
+              bits.size() >= 3 && bits[2] == '1' ? kTextSpeakMessage : QString());
+  SetLineText(controls_.frameText, FromWindows1252(frame.Text));
+}
+
+}  // namespace vesk::ui

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "core/channels.h"
+#include "core/session.h"
+
+class QLineEdit;
+
+namespace vesk::ui {
+
+class Shape;
+
+// The frame view: one decoded frame of the session shown in the window's controls, its five
+// values in the value boxes, its status bits as red and green lamps, the two status messages
+// and the report text, and the counter of the frame selector.
+class FrameView {
+ public:
+  static constexpr std::size_t kLamps = 8;
+
+  // The controls it writes to; they belong to the window.
+  struct Controls {
+    QLineEdit* counter = nullptr;                    // Text2
+    std::array<QLineEdit*, kChannelCount> values{};  // Text1(0) to Text1(4)
+    std::array<Shape*, kLamps> lamps{};              // Shape1 to Shape8
+    QLineEdit* solarMessage = nullptr;               // Text5, status bit 1
+    QLineEdit* textSpeakMessage = nullptr;           // Text6, status bit 3
+    QLineEdit* frameText = nullptr;                  // Text3(0)
+  };
+
+  FrameView(const DecoderSession& session, const Controls& controls)
+      : session_(session), controls_(controls) {}
+
+  // The counter of the frame selection: "#2/12" for the second of twelve entries (`index`
+  // from 0).
+  void ShowCounter(std::size_t index, std::size_t count);
+  // Shows the frame store's slot `seq`; nothing happens outside 0 to 999.
+  void ShowFrame(std::int64_t seq);
+
+ private:
+  const DecoderSession& session_;
+  Controls controls_;
+};
+
+// The messages of status bits 1 and 3.
+inline const QString kSolarMessage =
+    QStringLiteral("no input current from solar panel, current is out of the battery");
+inline const QString kTextSpeakMessage = QStringLiteral("Connected / TextSpeak active");
+
+// Shows a text in a one-line box from its start, however long it is.
+void SetLineText(QLineEdit* box, const QString& text);
+
+}  // namespace vesk::ui
