@@ -304,8 +304,22 @@ double RegionalNumber(std::string_view text, char decimalMark) {
     }
   }
   if (!any) return 0;
+  // GeneralText's exponent form: "E", a sign, digits.
+  if (i + 2 < text.size() && text[i] == 'E' && (text[i + 1] == '+' || text[i + 1] == '-') &&
+      IsDigit(text[i + 2])) {
+    number += 'e';
+    number += text[i + 1];
+    for (i += 2; i < text.size() && IsDigit(text[i]); ++i) number += text[i];
+  }
   double value = 0;
-  std::from_chars(number.data(), number.data() + number.size(), value);
+  const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
+  (void)end;
+  if (ec == std::errc::result_out_of_range) {
+    // Only an exponent can leave the range; its sign tells which way.
+    const bool huge = number.find("e+") != std::string::npos;
+    const double magnitude = huge ? std::numeric_limits<double>::infinity() : 0.0;
+    return number[0] == '-' ? -magnitude : magnitude;
+  }
   return value;
 }
 

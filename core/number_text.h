@@ -28,9 +28,9 @@ namespace vesk {
 // `decimalMark`.
 [[nodiscard]] std::string HundredthsText(float value, char decimalMark);
 
-// Reads back a number written with `decimalMark`, as HundredthsText writes it
-// (".3" -> 0.3, "5." -> 5, "15,17" -> 15.17 when the mark is ","). Text that is not such a
-// number gives 0.
+// Reads back a number written with `decimalMark`, as GeneralText and HundredthsText write it
+// (".3" -> 0.3, "5." -> 5, "15,17" -> 15.17 when the mark is ",", "1,5E-06" -> 0.0000015).
+// Reading stops where such a number ends; text that does not start with one gives 0.
 [[nodiscard]] double RegionalNumber(std::string_view text, char decimalMark);
 
 // The frame number of a label such as "T#123": LeadingNumber of its characters 3 to 5 (fewer

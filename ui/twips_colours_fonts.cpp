@@ -23,10 +23,15 @@ std::uint32_t ToBgr(const QColor& colour) {
 
 namespace {
 
-QFont FontOrFallback(const QString& family, QFontDatabase::SystemFont fallback, double points,
-                     bool bold) {
-  QFont font = QFontDatabase::families().contains(family) ? QFont(family)
-                                                          : QFontDatabase::systemFont(fallback);
+// The layout's font where it is installed; otherwise the free font drawn to the same widths
+// (metric-compatible), so that texts fill their boxes as the layout means; otherwise the
+// system's font of that kind, which may be wider.
+QFont LayoutFont(const QString& family, const QString& sameWidths,
+                 QFontDatabase::SystemFont fallback, double points, bool bold) {
+  static const QStringList installed = QFontDatabase::families();
+  QFont font = installed.contains(family)       ? QFont(family)
+               : installed.contains(sameWidths) ? QFont(sameWidths)
+                                                : QFontDatabase::systemFont(fallback);
   font.setPointSizeF(points);
   font.setWeight(bold ? QFont::Bold : QFont::Normal);
   return font;
@@ -35,11 +40,13 @@ QFont FontOrFallback(const QString& family, QFontDatabase::SystemFont fallback, 
 }  // namespace
 
 QFont SansFont(double points, bool bold) {
-  return FontOrFallback(QStringLiteral("MS Sans Serif"), QFontDatabase::GeneralFont, points, bold);
+  return LayoutFont(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
+                    QFontDatabase::GeneralFont, points, bold);
 }
 
 QFont CourierFont(double points) {
-  return FontOrFallback(QStringLiteral("Courier"), QFontDatabase::FixedFont, points, false);
+  return LayoutFont(QStringLiteral("Courier"), QStringLiteral("Liberation Mono"),
+                    QFontDatabase::FixedFont, points, false);
 }
 
 QColor ButtonFaceColour() { return QApplication::palette().color(QPalette::Button); }

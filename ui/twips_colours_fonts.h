@@ -27,10 +27,12 @@ inline constexpr std::uint32_t kLightYellow = 0x00C0FFFF;
 [[nodiscard]] QColor FromBgr(std::uint32_t bgr);
 [[nodiscard]] std::uint32_t ToBgr(const QColor& colour);
 
-// "MS Sans Serif" at `points`, or the system's sans-serif font at that size where it is
-// missing. The weight is always set, so that a bold parent does not make its children bold.
+// "MS Sans Serif" at `points`; where it is missing, "Liberation Sans", which has the widths of
+// the usual sans-serif of that desktop; where that is missing too, the system's sans-serif
+// font. The weight is always set, so that a bold parent does not make its children bold.
 [[nodiscard]] QFont SansFont(double points, bool bold = false);
-// "Courier" at `points`, or the system's fixed-width font at that size where it is missing.
+// "Courier" at `points`; where it is missing, "Liberation Mono" (the widths of Courier New),
+// then the system's fixed-width font.
 [[nodiscard]] QFont CourierFont(double points);
 
 // The window text of both windows: "MS Sans Serif" 8.25 pt.

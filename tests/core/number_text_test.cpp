@@ -153,12 +153,21 @@ TEST_P(NumberTextMarkTest, HundredthsTextRoundsTheSevenDigitForm) {
   }
 }
 
-TEST_P(NumberTextMarkTest, RegionalNumberReadsBackHundredthsText) {
+TEST_P(NumberTextMarkTest, RegionalNumberReadsBackWhatTheFormattersWrite) {
   for (const float value : {15.17f, 0.3f, -0.13f, 5.0f, -33.02f, 0.0f}) {
     const std::string text = HundredthsText(value, Mark());
     SCOPED_TRACE(text);
     EXPECT_EQ(static_cast<float>(RegionalNumber(text, Mark())), value);
   }
+  // The chart reads its cells back from GeneralText, exponent form included.
+  for (const float value : {12345670.0f, 1.5e-6f, -2.5e20f, 3.4e38f, 12.5f}) {
+    const std::string text = GeneralText(value, 7, Mark());
+    SCOPED_TRACE(text);
+    EXPECT_EQ(static_cast<float>(RegionalNumber(text, Mark())), value);
+  }
+  EXPECT_EQ(RegionalNumber(Regional("2.5E+07 V"), Mark()), 2.5e7);
+  EXPECT_EQ(RegionalNumber("1E", Mark()), 1);
+  EXPECT_EQ(RegionalNumber("1E+999", Mark()), std::numeric_limits<double>::infinity());
 }
 
 TEST(RegionalNumber, CommaMarkStillReadsLogTextWithDot) {
