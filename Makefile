@@ -8,7 +8,7 @@ CMAKE_ARGS ?=
 FUZZ_BUILD   ?= build-fuzz
 FUZZ_SECONDS ?= 300
 
-.PHONY: all deps configure build run test test-main test-sanitize format-check bench fuzz clean
+.PHONY: all deps configure build run test test-main test-sanitize format-check package bench fuzz clean
 
 all: build
 
@@ -38,6 +38,10 @@ test-sanitize: deps
 
 format-check: deps
 	git ls-files -z '*.cpp' '*.h' | xargs -0 -r clang-format --dry-run --Werror
+
+# The Debian package, $(BUILD)/vesk-decoder_VERSION_ARCH.deb.
+package: build
+	cmake --build $(BUILD) --target package
 
 # Speed and memory of the batch tool and of the window; not part of the tests.
 bench: build
