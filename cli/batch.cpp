@@ -17,7 +17,7 @@ namespace vesk {
 namespace {
 
 constexpr char kUsage[] =
-    "usage: vesk-decoder-cli [--no-tlm] [--no-raw] [--csv] [--verbose] LOG...\n"
+    "Usage: vesk-decoder-cli [--no-tlm] [--no-raw] [--csv] [--verbose] LOG...\n"
     "Decodes the VESK telemetry frames of each LOG and writes its .tlm report and .raw copy\n"
     "next to it.\n"
     "  --no-tlm   do not write the .tlm report\n"

@@ -99,13 +99,13 @@ TEST_F(BatchTest, UsageErrors) {
     const Result r = Batch(c.args);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.firstLine);
-    EXPECT_NE(r.err.find("usage: vesk-decoder-cli"), std::string::npos);
+    EXPECT_NE(r.err.find("Usage: vesk-decoder-cli"), std::string::npos);
     EXPECT_EQ(r.out, "");
   }
   const Result help = Batch({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(
-      help.out.rfind("usage: vesk-decoder-cli [--no-tlm] [--no-raw] [--csv] [--verbose] LOG...", 0),
+      help.out.rfind("Usage: vesk-decoder-cli [--no-tlm] [--no-raw] [--csv] [--verbose] LOG...", 0),
       0u);
 }
 

@@ -36,6 +36,7 @@ expect_field Version "$version"
 expect_field Architecture "$arch"
 expect_field Maintainer "$maintainer"
 expect_field Homepage "$homepage"
+expect_field Recommends fonts-liberation2
 
 files=(
   usr/bin/vesk-decoder-cli
