@@ -14,12 +14,10 @@
 namespace vesk {
 namespace {
 
+// Reads an open log; closing it is the owner's business.
 class FileSource : public ByteSource {
  public:
-  explicit FileSource(int fd) : fd_(fd) {}
-  ~FileSource() override { ::close(fd_); }
-  FileSource(const FileSource&) = delete;
-  FileSource& operator=(const FileSource&) = delete;
+  FileSource(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
 
   long Read(char* buffer, std::size_t size, std::string& error) override {
     for (;;) {
@@ -30,10 +28,16 @@ class FileSource : public ByteSource {
       return -1;
     }
   }
+  [[nodiscard]] std::uint64_t Size() const override { return size_; }
 
  private:
   int fd_;
+  std::uint64_t size_;
 };
+
+// Small enough that the bytes the kernel copies in are still in the cache when the lines are
+// cut: a megabyte-sized buffer made the whole run a third slower.
+constexpr std::size_t kChunk = 1 << 16;
 
 // The first "VESK" in [p, end), or `end`. memchr on its first letter is much faster here than
 // the C library's memmem.
@@ -113,6 +117,11 @@ class LineSplitter {
   void Finish(Emit&& emit) {
     if (hasPending_) Complete({}, false, emit);
   }
+  // Drops an incomplete last line.
+  void DropPending() {
+    pending_.clear();
+    hasPending_ = false;
+  }
 
  private:
   enum class Mode { kUnknown, kCr, kLf };
@@ -136,126 +145,249 @@ class LineSplitter {
   std::string pending_;
 };
 
-// One side file during a run: whether it takes writes.
-struct SideFileState {
-  SideFile kind;
-  bool active = false;
-};
-
 }  // namespace
 
-RunOutcome DecodeLog(DecoderSession& session, ByteSource& source, const std::string& path,
-                     RunObserver& observer, SideFileWriter& files,
-                     const std::function<bool(const std::string&)>& isTheLog) {
-  RunOutcome outcome;
-  outcome.ran = true;
+// The steps every line of a run goes through, and the state they keep from one line to the
+// next: the line ends seen so far, the line count, the side files that take writes.
+class DecodeRun::LineHandler {
+ public:
+  LineHandler(DecoderSession& session, RunObserver& observer, SideFileWriter& files,
+              RunOutcome& outcome)
+      : session_(session), observer_(observer), files_(files), outcome_(outcome) {}
 
-  SideFileState tlm{SideFile::kTlm};
-  SideFileState raw{SideFile::kRaw};
-  auto start = [&](SideFileState& file, bool switchOn) {
-    if (!switchOn) return;
-    const std::string sidePath = files.PathFor(file.kind, path);
-    if (isTheLog && isTheLog(sidePath)) {
-      outcome.problems.push_back(
-          {sidePath, "is the log itself; it is left as it is and not written in this run"});
-      return;
+  // Starts the side files whose switch is on, leaving out any that is the log itself.
+  void StartSideFiles(const std::string& path,
+                      const std::function<bool(const std::string&)>& isTheLog) {
+    auto start = [&](SideFile kind, bool switchOn) {
+      if (!switchOn) return false;
+      const std::string sidePath = files_.PathFor(kind, path);
+      if (isTheLog && isTheLog(sidePath)) {
+        outcome_.problems.push_back(
+            {sidePath, "is the log itself; it is left as it is and not written in this run"});
+        return false;
+      }
+      std::string error;
+      if (files_.Start(kind, path, error)) return true;
+      outcome_.problems.push_back({sidePath, error});
+      return false;
+    };
+    tlmActive_ = start(SideFile::kTlm, session_.WriteTLMFile);
+    rawActive_ = start(SideFile::kRaw, session_.WriteRawFile);
+  }
+
+  void Feed(std::string_view bytes) {
+    splitter_.Feed(bytes, [this](std::string_view line, bool tagged) { Handle(line, tagged); });
+  }
+  void Finish() {
+    splitter_.Finish([this](std::string_view line, bool tagged) { Handle(line, tagged); });
+  }
+  void DropPending() { splitter_.DropPending(); }
+
+  [[nodiscard]] std::uint64_t LineNumber() const { return lineNumber_; }
+  RunOutcome& Outcome() { return outcome_; }
+
+ private:
+  void Handle(std::string_view line, bool tagged) {
+    ++lineNumber_;
+    if (!tagged) return;
+    ++outcome_.taggedLines;
+    observer_.TaggedLine(line);
+    ReportError why{};
+    if (const FrameRecord* frame = DecodeReportInto(session_, line, report_, &why)) {
+      observer_.FrameAdded(report_, *frame, lineNumber_);
+      Append(SideFile::kTlm, tlmActive_, session_.WriteTLMFile,
+             [&](std::string& error) { return files_.AppendTlmBlock(report_, error); });
+    } else if (why != ReportError::kNoLabel) {
+      ++outcome_.reportsNotDecoded;
+      observer_.ReportNotDecoded(lineNumber_, why);
     }
-    std::string error;
-    if (files.Start(file.kind, path, error)) {
-      file.active = true;
-    } else {
-      outcome.problems.push_back({sidePath, error});
-    }
-  };
-  start(tlm, session.WriteTLMFile);
-  start(raw, session.WriteRawFile);
+    Append(SideFile::kRaw, rawActive_, session_.WriteRawFile,
+           [&](std::string& error) { return files_.AppendRawLine(line, error); });
+  }
 
   // An append that fails stops that file's writes for the rest of the run; the decoding goes
-  // on, and the outcome tells which file failed and why.
-  auto append = [&](SideFileState& file, bool switchOn, auto&& write) {
-    if (!file.active || !switchOn) return;
+  // on, and the outcome tells which file failed and why. The switch is read afresh each time,
+  // and only a file started by this run is written.
+  template <typename Write>
+  void Append(SideFile kind, bool& active, bool switchOn, Write&& write) {
+    if (!active || !switchOn) return;
     std::string error;
     if (!write(error)) {
-      file.active = false;
-      outcome.problems.push_back({files.Path(file.kind), error});
+      active = false;
+      outcome_.problems.push_back({files_.Path(kind), error});
     }
-  };
+  }
 
-  session.frameList.Clear();
-  observer.RunStarted();
+  DecoderSession& session_;
+  RunObserver& observer_;
+  SideFileWriter& files_;
+  RunOutcome& outcome_;
+  LineSplitter splitter_;
+  TelemetryReport report_;
+  std::uint64_t lineNumber_ = 0;
+  bool tlmActive_ = false;
+  bool rawActive_ = false;
+};
 
-  std::uint64_t lineNumber = 0;
-  TelemetryReport report;
-  auto handleLine = [&](std::string_view line, bool tagged) {
-    ++lineNumber;
-    if (!tagged) return;
-    ++outcome.taggedLines;
-    observer.TaggedLine(line);
-    ReportError why{};
-    if (const FrameRecord* frame = DecodeReportInto(session, line, report, &why)) {
-      observer.FrameAdded(report, *frame, lineNumber);
-      append(tlm, session.WriteTLMFile,
-             [&](std::string& error) { return files.AppendTlmBlock(report, error); });
-    } else if (why != ReportError::kNoLabel) {
-      ++outcome.reportsNotDecoded;
-      observer.ReportNotDecoded(lineNumber, why);
-    }
-    append(raw, session.WriteRawFile,
-           [&](std::string& error) { return files.AppendRawLine(line, error); });
-  };
+DecodeRun::DecodeRun(DecoderSession& session, RunObserver& observer, SideFileWriter& files)
+    : session_(session), observer_(observer), files_(files) {}
 
-  LineSplitter splitter;
-  // Small enough that the bytes the kernel copies in are still in the cache when the lines are
-  // cut: a megabyte-sized buffer made the whole run a third slower.
-  constexpr std::size_t kChunk = 1 << 16;
+DecodeRun::~DecodeRun() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void DecodeRun::Start(const std::string& path,
+                      const std::function<bool(const std::string&)>& isTheLog) {
+  outcome_.ran = true;
+  path_ = path;
+  lines_ = std::make_unique<LineHandler>(session_, observer_, files_, outcome_);
+  lines_->StartSideFiles(path, isTheLog);
+  session_.frameList.Clear();
+  observer_.RunStarted();
+}
+
+std::optional<std::string> DecodeRun::ReadToEnd(ByteSource& source, bool progress) {
   const auto buffer = std::make_unique<char[]>(kChunk);
   for (;;) {
     std::string error;
     const long n = source.Read(buffer.get(), kChunk, error);
-    if (n < 0) {
-      // The incomplete line at the point of the error is not decoded: it may be torn.
-      outcome.problems.push_back(
-          {path, "read error after line " + std::to_string(lineNumber) + ": " + error +
-                     "; the run ended there and kept the frames decoded so far"});
-      break;
-    }
-    if (n == 0) {
-      splitter.Finish(handleLine);
-      break;
-    }
-    splitter.Feed(std::string_view(buffer.get(), static_cast<std::size_t>(n)), handleLine);
+    if (n < 0)
+      return "read error after line " + std::to_string(lines_->LineNumber()) + ": " + error;
+    if (n == 0) return std::nullopt;
+    lines_->Feed(std::string_view(buffer.get(), static_cast<std::size_t>(n)));
+    offset_ += static_cast<std::uint64_t>(n);
+    if (progress) observer_.ReadProgress(offset_, source.Size());
   }
-
-  outcome.frameCount = session.frameList.Count();
-  observer.RunFinished(outcome.frameCount);
-  return outcome;
 }
 
-RunOutcome DecodeLogFile(DecoderSession& session, const std::string& path, RunObserver& observer,
-                         SideFileWriter& files) {
+RunOutcome DecodeRun::Finish() {
+  outcome_.frameCount = session_.frameList.Count();
+  observer_.RunFinished(outcome_.frameCount);
+  return outcome_;
+}
+
+// The incomplete line at the point of a read error is not decoded: it may be torn.
+RunOutcome DecodeRun::Run(ByteSource& source, const std::string& path,
+                          const std::function<bool(const std::string&)>& isTheLog) {
+  Start(path, isTheLog);
+  if (const std::optional<std::string> error = ReadToEnd(source, true)) {
+    outcome_.problems.push_back(
+        {path, *error + "; the run ended there and kept the frames decoded so far"});
+  } else {
+    lines_->Finish();
+  }
+  return Finish();
+}
+
+RunOutcome DecodeRun::Run(const std::string& path, bool follow) {
   // The log is opened before any side file is started, so a log that cannot be read leaves
   // every file as it was.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    RunOutcome outcome;
-    outcome.problems.push_back({path, "cannot open the log: " + ErrnoText(errno)});
-    return outcome;
+    outcome_.problems.push_back({path, "cannot open the log: " + ErrnoText(errno)});
+    return outcome_;
   }
-  FileSource source(fd);
   struct stat log {};
   if (::fstat(fd, &log) != 0 || S_ISDIR(log.st_mode)) {
-    RunOutcome outcome;
-    outcome.problems.push_back(
+    outcome_.problems.push_back(
         {path, "cannot open the log: " + ErrnoText(S_ISDIR(log.st_mode) ? EISDIR : errno)});
-    return outcome;
+    ::close(fd);
+    return outcome_;
   }
   // Side files are compared with the log as files, so a link to the log counts as the log.
-  auto isTheLog = [&log](const std::string& sidePath) {
+  Start(path, [&log](const std::string& sidePath) {
     struct stat side {};
     return ::stat(sidePath.c_str(), &side) == 0 && side.st_dev == log.st_dev &&
            side.st_ino == log.st_ino;
-  };
-  return DecodeLog(session, source, path, observer, files, isTheLog);
+  });
+  FileSource source(fd, S_ISREG(log.st_mode) ? static_cast<std::uint64_t>(log.st_size) : 0);
+  const std::optional<std::string> error = ReadToEnd(source, true);
+  if (error) {
+    outcome_.problems.push_back(
+        {path, *error + "; the run ended there and kept the frames decoded so far"});
+  } else if (follow) {
+    // The log stays open; its last line may still be being written and waits for its end mark.
+    fd_ = fd;
+    device_ = log.st_dev;
+    inode_ = log.st_ino;
+    return Finish();
+  } else {
+    lines_->Finish();
+  }
+  ::close(fd);
+  return Finish();
+}
+
+DecodeRun::Appended DecodeRun::Look(const std::function<std::string()>& read) {
+  Appended result;
+  if (!Following()) return result;
+  const std::size_t problemsBefore = outcome_.problems.size();
+  const std::uint64_t linesBefore = lines_->LineNumber();
+  result.ended = read();
+  result.lines = static_cast<std::size_t>(lines_->LineNumber() - linesBefore);
+  result.problems.assign(outcome_.problems.begin() + static_cast<std::ptrdiff_t>(problemsBefore),
+                         outcome_.problems.end());
+  outcome_.frameCount = session_.frameList.Count();
+  return result;
+}
+
+DecodeRun::Appended DecodeRun::ReadAppended() {
+  return Look([this]() -> std::string {
+    struct stat now {};
+    if (::fstat(fd_, &now) != 0) {
+      const std::string reason = "cannot look at the log: " + ErrnoText(errno);
+      Close(false);
+      return reason;
+    }
+    if (static_cast<std::uint64_t>(now.st_size) < offset_) {
+      Close(false);
+      return "the log became shorter";
+    }
+    FileSource source(fd_, 0);
+    if (const std::optional<std::string> error = ReadToEnd(source, false)) {
+      Close(false);
+      return *error;
+    }
+    // After a rotation the old file is complete: what was still in it has just been read.
+    struct stat named {};
+    if (::stat(path_.c_str(), &named) != 0) {
+      Close(true);
+      return "the log was moved or deleted";
+    }
+    if (named.st_dev != device_ || named.st_ino != inode_) {
+      Close(true);
+      return "another file has taken the log's name";
+    }
+    return {};
+  });
+}
+
+DecodeRun::Appended DecodeRun::StopFollowing(bool decodeHeldLine) {
+  return Look([this, decodeHeldLine] {
+    Close(decodeHeldLine);
+    return std::string();
+  });
+}
+
+void DecodeRun::Close(bool decodeHeldLine) {
+  if (decodeHeldLine) {
+    lines_->Finish();
+  } else {
+    lines_->DropPending();
+  }
+  ::close(fd_);
+  fd_ = -1;
+}
+
+RunOutcome DecodeLog(DecoderSession& session, ByteSource& source, const std::string& path,
+                     RunObserver& observer, SideFileWriter& files,
+                     const std::function<bool(const std::string&)>& isTheLog) {
+  return DecodeRun(session, observer, files).Run(source, path, isTheLog);
+}
+
+RunOutcome DecodeLogFile(DecoderSession& session, const std::string& path, RunObserver& observer,
+                         SideFileWriter& files) {
+  return DecodeRun(session, observer, files).Run(path, false);
 }
 
 }  // namespace vesk

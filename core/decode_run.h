@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,7 +17,9 @@ namespace vesk {
 
 // What a decode run tells the user interface, in this order: RunStarted once, then for every
 // tagged line TaggedLine and, when the line gave a frame, FrameAdded; RunFinished at the end.
-// The two further hooks carry details that the batch tool reports; line numbers count from 1.
+// A run that follows its log goes on with TaggedLine and FrameAdded for every line appended
+// later. The further hooks carry details that the batch tool and the window's progress report;
+// line numbers count from 1.
 class RunObserver {
  public:
   virtual ~RunObserver() = default;
@@ -27,6 +31,9 @@ class RunObserver {
   virtual void RunFinished(std::size_t /*frameCount*/) {}
   // A tagged line that holds "T#" but gave no frame.
   virtual void ReportNotDecoded(std::uint64_t /*lineNumber*/, ReportError /*why*/) {}
+  // After each piece the run has read up to its first end of the log: the bytes read so far
+  // and the log's size when the run started (0 when unknown).
+  virtual void ReadProgress(std::uint64_t /*bytesRead*/, std::uint64_t /*logSize*/) {}
 };
 
 enum class SideFile { kTlm, kRaw };
@@ -69,6 +76,74 @@ class ByteSource {
   // Up to `size` bytes into `buffer`: the count read, 0 at the end, -1 on an error (`error`
   // then holds the reason).
   virtual long Read(char* buffer, std::size_t size, std::string& error) = 0;
+  // The number of bytes to expect, for the progress; 0 when unknown.
+  [[nodiscard]] virtual std::uint64_t Size() const { return 0; }
+};
+
+// One decode run over a log: what DecodeLogFile does, and, when asked to, following the log
+// afterwards while the receiver is still writing it. A followed log stays open after
+// RunFinished; its last line is held until its end mark arrives, and every line appended later
+// goes through the same steps as the lines of the run (tag test, echo, decode, TLM block and
+// RAW line as the switches say), so that the side files always hold what a run over the bytes
+// so far would write. Nothing is decoded twice or decoded torn.
+class DecodeRun {
+ public:
+  // `session`, `observer` and `files` must outlive the run.
+  DecodeRun(DecoderSession& session, RunObserver& observer, SideFileWriter& files);
+  ~DecodeRun();
+  DecodeRun(const DecodeRun&) = delete;
+  DecodeRun& operator=(const DecodeRun&) = delete;
+
+  // The run over the log at `path` (once per object). With `follow`, a log that opened stays
+  // open afterwards and a last line without its end mark is held, not decoded.
+  RunOutcome Run(const std::string& path, bool follow);
+  // The run over a log already opened as `source` (never followed), leaving out the side files
+  // for which `isTheLog(sidePath)` says that they are the log itself.
+  RunOutcome Run(ByteSource& source, const std::string& path,
+                 const std::function<bool(const std::string&)>& isTheLog = {});
+
+  // Whether the run follows its log: from the end of Run on, until following ends.
+  [[nodiscard]] bool Following() const { return fd_ >= 0; }
+
+  // What one look at a followed log found.
+  struct Appended {
+    std::size_t lines = 0;             // lines completed and handled
+    std::vector<RunProblem> problems;  // side files that failed since the last look
+    std::string ended;                 // why following ended, or empty
+  };
+  // Reads what was appended to the followed log since the last look. Following ends when the
+  // log has become shorter (its held last line is dropped), when its path now names another
+  // file or none (after the bytes still in the old file have been read; its held last line is
+  // then decoded, as the last line of a run), or on a read error.
+  Appended ReadAppended();
+  // Ends following and closes the log. With `decodeHeldLine`, a held last line is decoded as
+  // the last line of a run without following is; otherwise it is dropped.
+  Appended StopFollowing(bool decodeHeldLine);
+
+  // Everything the run found so far.
+  [[nodiscard]] const RunOutcome& Outcome() const { return outcome_; }
+  [[nodiscard]] const std::string& Path() const { return path_; }
+
+ private:
+  class LineHandler;
+  void Start(const std::string& path, const std::function<bool(const std::string&)>& isTheLog);
+  // Feeds the rest of `source` through the line steps; the reason when a read fails.
+  std::optional<std::string> ReadToEnd(ByteSource& source, bool progress);
+  RunOutcome Finish();
+  // One look at the followed log by `read`, which returns why following ended, if it did.
+  Appended Look(const std::function<std::string()>& read);
+  void Close(bool decodeHeldLine);
+
+  DecoderSession& session_;
+  RunObserver& observer_;
+  SideFileWriter& files_;
+  RunOutcome outcome_;
+  std::unique_ptr<LineHandler> lines_;
+  std::string path_;
+  std::uint64_t offset_ = 0;  // bytes of the log read so far
+  int fd_ = -1;               // the followed log
+  std::uint64_t device_ = 0;  // and the file it is, to notice its replacement
+  std::uint64_t inode_ = 0;
 };
 
 // One decode run of `session` over the log at `path`: opens it (nothing else happens when that

@@ -3,7 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/channels.h"
@@ -292,6 +296,123 @@ TEST_F(DecodeRunTest, ReadErrorEndsTheRunAndKeepsWhatWasDecoded) {
             "read error after line 2: Input/output error; the run ended there and kept the "
             "frames decoded so far");
   EXPECT_EQ(recorder.events.back(), "finished 2");
+}
+
+// A followed log that the receiver writes piece by piece.
+class FollowTest : public DecodeRunTest {
+ protected:
+  void Append(std::string_view bytes) {
+    std::ofstream out(dir.Path("pass.txt"), std::ios::binary | std::ios::app);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  // The side files of a run without following over `bytes`, in a folder of their own.
+  std::pair<std::string, std::string> FullRunOver(const std::string& bytes) {
+    TempDir other;
+    WriteBytes(other.Path("pass.txt"), bytes);
+    DecoderSession fresh;
+    DiskSideFiles sideFiles(fresh.channels, fresh.decimalMark);
+    RunObserver quiet;
+    DecodeLogFile(fresh, other.Path("pass.txt"), quiet, sideFiles);
+    return {ReadBytes(other.Path("pass.tlm")), ReadBytes(other.Path("pass.raw"))};
+  }
+  std::pair<std::string, std::string> SideFiles() {
+    return {ReadBytes(dir.Path("pass.tlm")), ReadBytes(dir.Path("pass.raw"))};
+  }
+  // Whether this process still has the log open.
+  bool LogOpen() {
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+      std::error_code ec;
+      if (std::filesystem::read_symlink(fd.path(), ec) == dir.Path("pass.txt")) return true;
+    }
+    return false;
+  }
+};
+
+TEST_F(FollowTest, AppendedPiecesGiveWhatAFullRunOverTheBytesSoFarGives) {
+  const std::vector<std::string> pieces = {
+      "noise\r\nVESK T#001,125,040,030,010,100,10100000\r\nVESK T#0",  // a line cut in two
+      "02,3,,1,0.5,61,0\r",                                            // a CR LF cut in two
+      "\nVESK beacon\r\nVESK T#003,1,1,1,1,1,1",                       // held: no end mark yet
+      "",                                                              // nothing new
+      "\r\nother\r\nVESK T#004,2,2,2,2,2,2 held at the end",
+  };
+  Append(pieces[0]);
+  DecodeRun run(session, recorder, files);
+  run.Run(dir.Path("pass.txt"), true);
+  ASSERT_TRUE(run.Following());
+  std::string written = pieces[0];
+  const std::size_t frames[] = {1, 2, 2, 2, 3};
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    SCOPED_TRACE("after piece " + std::to_string(i));
+    if (i > 0) {
+      Append(pieces[i]);
+      written += pieces[i];
+      const DecodeRun::Appended appended = run.ReadAppended();
+      EXPECT_TRUE(appended.ended.empty()) << appended.ended;
+      EXPECT_TRUE(appended.problems.empty());
+    }
+    EXPECT_EQ(session.frameList.Count(), frames[i]);
+    // Apart from the incomplete last line, which is held.
+    EXPECT_EQ(SideFiles(), FullRunOver(written.substr(0, written.find_last_of("\r\n") + 1)));
+  }
+  // Switching the follow off decodes the held line as the last line of a run, and closes.
+  EXPECT_TRUE(LogOpen());
+  const DecodeRun::Appended last = run.StopFollowing(true);
+  EXPECT_EQ(last.lines, 1u);
+  EXPECT_FALSE(run.Following());
+  EXPECT_FALSE(LogOpen());
+  EXPECT_EQ(SideFiles(), FullRunOver(written));
+
+  // Nothing decoded twice: each frame came once, in log order.
+  std::vector<std::string> added;
+  for (const std::string& e : recorder.events) {
+    if (e.rfind("frame ", 0) == 0) added.push_back(e);
+  }
+  EXPECT_EQ(added, (std::vector<std::string>{"frame T#001 @2", "frame T#002 @3", "frame T#003 @5",
+                                             "frame T#004 @7"}));
+  EXPECT_EQ(run.ReadAppended().lines, 0u);  // a run that no longer follows reads nothing
+}
+
+TEST_F(FollowTest, FollowingEndsWhenTheLogIsTruncatedOrReplaced) {
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    const char* reason;
+    std::size_t frames;  // after the change
+  };
+  const Case cases[] = {
+      {"truncated", [this] { std::filesystem::resize_file(dir.Path("pass.txt"), 5); },
+       "the log became shorter", 1},
+      {"rotated: what the old file still held is read first",
+       [this] {
+         Append("VESK T#002,1,1,1,1,1,1\r\nVESK T#003,1,1,1,1,1,1");
+         std::filesystem::rename(dir.Path("pass.txt"), dir.Path("pass.txt.1"));
+         WriteBytes(dir.Path("pass.txt"), "VESK T#009,1,1,1,1,1,1\r\n");
+       },
+       "another file has taken the log's name", 3},
+      {"deleted", [this] { std::filesystem::remove(dir.Path("pass.txt")); },
+       "the log was moved or deleted", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(dir.Path("pass.txt"), "VESK T#001,1,1,1,1,1,1\r\n");
+    DecodeRun run(session, recorder, files);
+    run.Run(dir.Path("pass.txt"), true);
+    c.change();
+    const DecodeRun::Appended appended = run.ReadAppended();
+    EXPECT_EQ(appended.ended, c.reason);
+    EXPECT_FALSE(run.Following());
+    EXPECT_FALSE(LogOpen());
+    EXPECT_EQ(session.frameList.Count(), c.frames);
+  }
+}
+
+TEST_F(FollowTest, ARunWithoutFollowingDecodesTheLastLineAndCloses) {
+  WriteBytes(dir.Path("pass.txt"), "VESK T#001,1,1,1,1,1,1");
+  DecodeRun run(session, recorder, files);
+  EXPECT_EQ(run.Run(dir.Path("pass.txt"), false).frameCount, 1u);
+  EXPECT_FALSE(run.Following());
+  EXPECT_FALSE(LogOpen());
 }
 
 }  // namespace
