@@ -348,13 +348,11 @@ DecodeRun::Appended DecodeRun::ReadAppended() {
       Close(false);
       return *error;
     }
-    // After a rotation the old file is complete: what was still in it has just been read.
+    // After a rotation the old file is complete: what was still in it has just been read. A
+    // path that names no file at all may be between the two steps of a rotation (the old log
+    // renamed, the new one not yet created): the old file is followed on until it does.
     struct stat named {};
-    if (::stat(path_.c_str(), &named) != 0) {
-      Close(true);
-      return "the log was moved or deleted";
-    }
-    if (named.st_dev != device_ || named.st_ino != inode_) {
+    if (::stat(path_.c_str(), &named) == 0 && (named.st_dev != device_ || named.st_ino != inode_)) {
       Close(true);
       return "another file has taken the log's name";
     }

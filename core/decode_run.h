@@ -113,8 +113,9 @@ class DecodeRun {
   };
   // Reads what was appended to the followed log since the last look. Following ends when the
   // log has become shorter (its held last line is dropped), when its path now names another
-  // file or none (after the bytes still in the old file have been read; its held last line is
-  // then decoded, as the last line of a run), or on a read error.
+  // file (after the bytes still in the old file have been read; its held last line is then
+  // decoded, as the last line of a run), or on a read error. While the path names no file, the
+  // old file is followed on.
   Appended ReadAppended();
   // Ends following and closes the log. With `decodeHeldLine`, a held last line is decoded as
   // the last line of a run without following is; otherwise it is dropped.

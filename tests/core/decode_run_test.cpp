@@ -318,6 +318,8 @@ class FollowTest : public DecodeRunTest {
   std::pair<std::string, std::string> SideFiles() {
     return {ReadBytes(dir.Path("pass.tlm")), ReadBytes(dir.Path("pass.raw"))};
   }
+  DecodeRun* running = nullptr;
+
   // Whether this process still has the log open.
   bool LogOpen() {
     for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
@@ -390,14 +392,22 @@ TEST_F(FollowTest, FollowingEndsWhenTheLogIsTruncatedOrReplaced) {
          WriteBytes(dir.Path("pass.txt"), "VESK T#009,1,1,1,1,1,1\r\n");
        },
        "another file has taken the log's name", 3},
-      {"deleted", [this] { std::filesystem::remove(dir.Path("pass.txt")); },
-       "the log was moved or deleted", 1},
+      {"deleted, then created anew",
+       [this] {
+         std::filesystem::remove(dir.Path("pass.txt"));
+         // Between the two steps of a rotation: the old file is followed on.
+         EXPECT_EQ(running->ReadAppended().ended, "");
+         EXPECT_TRUE(running->Following());
+         WriteBytes(dir.Path("pass.txt"), "");
+       },
+       "another file has taken the log's name", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WriteBytes(dir.Path("pass.txt"), "VESK T#001,1,1,1,1,1,1\r\n");
     DecodeRun run(session, recorder, files);
     run.Run(dir.Path("pass.txt"), true);
+    running = &run;
     c.change();
     const DecodeRun::Appended appended = run.ReadAppended();
     EXPECT_EQ(appended.ended, c.reason);
