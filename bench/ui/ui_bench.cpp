@@ -6,7 +6,11 @@
 //
 // With --once, only the first open runs: for measuring the window's peak memory on one log.
 //
-//   vesk-ui-bench [--no-tlm] [--no-raw] [--once] [--runs N] LOG
+// With --memory, one window opens the log three times and the resident memory (VmRSS) is
+// printed before the first open, after it and after the third, in KiB:
+//   rss_before_kib rss_one_kib rss_three_kib
+//
+//   vesk-ui-bench [--no-tlm] [--no-raw] [--once | --memory] [--runs N] LOG
 #include <QApplication>
 #include <QElapsedTimer>
 
@@ -14,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "core/session.h"
@@ -55,6 +60,42 @@ double Seconds(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double>(b - a).count();
 }
 
+// The process's resident memory now, in KiB, from /proc/self/status (0 where there is none).
+long ResidentKib() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+  }
+  return 0;
+}
+
+// One window opens the log three times; prints its resident memory before, after the first
+// open and after the third.
+int MeasureMemory(const char* log, bool tlm, bool raw) {
+  vesk::DecoderSession session;
+  session.WriteTLMFile = tlm;
+  session.WriteRawFile = raw;
+  AnswerDialog dialog(QString::fromLocal8Bit(log));
+  TimedPointer pointer;
+  Pump pump;
+  NoEnd end;
+  vesk::ui::Form1 form(session, {&dialog, &pointer, &pump, &end});
+  form.show();
+  QCoreApplication::processEvents();
+  form.repaint();
+  long rss[3] = {ResidentKib(), 0, 0};
+  for (int open = 1; open <= 3; ++open) {
+    form.OpenCommand();
+    QCoreApplication::processEvents();
+    form.repaint();
+    if (open == 1) rss[1] = ResidentKib();
+    if (open == 3) rss[2] = ResidentKib();
+  }
+  std::printf("%ld %ld %ld\n", rss[0], rss[1], rss[2]);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -62,6 +103,7 @@ int main(int argc, char** argv) {
   bool tlm = true;
   bool raw = true;
   bool once = false;
+  bool memory = false;
   int runs = 3;
   const char* log = nullptr;
   for (int i = 1; i < argc; ++i) {
@@ -71,6 +113,8 @@ int main(int argc, char** argv) {
       raw = false;
     } else if (std::strcmp(argv[i], "--once") == 0) {
       once = true;
+    } else if (std::strcmp(argv[i], "--memory") == 0) {
+      memory = true;
     } else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
       runs = std::atoi(argv[++i]);
     } else {
@@ -78,11 +122,13 @@ int main(int argc, char** argv) {
     }
   }
   if (log == nullptr || runs < 1) {
-    std::fprintf(stderr, "usage: vesk-ui-bench [--no-tlm] [--no-raw] [--once] [--runs N] LOG\n");
+    std::fprintf(stderr,
+                 "usage: vesk-ui-bench [--no-tlm] [--no-raw] [--once | --memory] [--runs N] LOG\n");
     return 2;
   }
 
   QApplication app(argc, argv);
+  if (memory) return MeasureMemory(log, tlm, raw);
   double bestRun = 1e300;
   double bestPainted = 1e300;
   double bestSecond = 1e300;
