@@ -10,21 +10,34 @@
 // printed before the first open, after it and after the third, in KiB:
 //   rss_before_kib rss_one_kib rss_three_kib
 //
+// With --follow (and no LOG), a log pane as the window has it, holding 250,000 tagged lines,
+// takes 200 runs of 5 lines each at its end, as when following a log that is still being
+// written: first with its last row in view (the view follows), then scrolled to the top. It
+// prints the median and the slowest time of one such run (BeginRun to EndRun) and the median
+// time of the pane's repaint after it, in microseconds, for each of the two:
+//   follow_us follow_max_us follow_paint_us still_us still_max_us still_paint_us
+//
 //   vesk-ui-bench [--no-tlm] [--no-raw] [--once | --memory] [--runs N] LOG
+//   vesk-ui-bench --follow
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QScrollBar>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "core/session.h"
 #include "ui/chart_widget.h"
 #include "ui/form1.h"
+#include "ui/log_pane.h"
 #include "ui/platform.h"
+#include "ui/twips_colours_fonts.h"
 
 namespace {
 
@@ -98,12 +111,61 @@ int MeasureMemory(const char* log, bool tlm, bool raw) {
 
 }  // namespace
 
+// Runs of 5 lines at the end of a pane of 250,000 lines; see the top.
+int MeasureFollow() {
+  using vesk::ui::LogPane;
+  LogPane pane;
+  pane.setFont(vesk::ui::CourierFont(9.75));
+  pane.resize(537, 49);
+  pane.show();
+  QCoreApplication::processEvents();
+  const std::string line =
+      "2026-03-14 10:00:01 [RX] VESK>APRS,ARISS,qAR,DK0GS:T#001,125,040,030,010,100,10100000";
+  pane.BeginRun();
+  for (int i = 0; i < 250000; ++i) {
+    pane.AppendLogText(line, vesk::ui::kBlue);
+    pane.AppendLogText("\n", vesk::ui::kBlue);
+  }
+  pane.EndRun();
+  QCoreApplication::processEvents();
+  pane.viewport()->repaint();
+
+  auto median = [](std::vector<double> times) {
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+  };
+  for (const bool follow : {true, false}) {
+    if (!follow) pane.verticalScrollBar()->setValue(0);
+    std::vector<double> runs;
+    std::vector<double> paints;
+    for (int n = 0; n < 200; ++n) {
+      const Clock::time_point start = Clock::now();
+      pane.BeginRun(LogPane::Insert::kAtEnd);
+      for (int i = 0; i < 5; ++i) {
+        pane.AppendLogText(line, vesk::ui::kBlue);
+        pane.AppendLogText("\n", vesk::ui::kBlue);
+      }
+      pane.EndRun();
+      const Clock::time_point appended = Clock::now();
+      QCoreApplication::processEvents();
+      pane.viewport()->repaint();
+      runs.push_back(Seconds(start, appended) * 1e6);
+      paints.push_back(Seconds(appended, Clock::now()) * 1e6);
+    }
+    std::printf("%s%.1f %.1f %.1f", follow ? "" : " ", median(runs),
+                *std::max_element(runs.begin(), runs.end()), median(paints));
+  }
+  std::printf("\n");
+  return 0;
+}
+
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   bool tlm = true;
   bool raw = true;
   bool once = false;
   bool memory = false;
+  bool follow = false;
   int runs = 3;
   const char* log = nullptr;
   for (int i = 1; i < argc; ++i) {
@@ -115,15 +177,22 @@ int main(int argc, char** argv) {
       once = true;
     } else if (std::strcmp(argv[i], "--memory") == 0) {
       memory = true;
+    } else if (std::strcmp(argv[i], "--follow") == 0) {
+      follow = true;
     } else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
       runs = std::atoi(argv[++i]);
     } else {
       log = argv[i];
     }
   }
+  if (follow) {
+    QApplication app(argc, argv);
+    return MeasureFollow();
+  }
   if (log == nullptr || runs < 1) {
     std::fprintf(stderr,
-                 "usage: vesk-ui-bench [--no-tlm] [--no-raw] [--once | --memory] [--runs N] LOG\n");
+                 "usage: vesk-ui-bench [--no-tlm] [--no-raw] [--once | --memory] [--runs N] LOG\n"
+                 "       vesk-ui-bench --follow\n");
     return 2;
   }
 

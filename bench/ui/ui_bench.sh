@@ -2,7 +2,8 @@
 # Times the window against the batch tool on the same logs (100,000 and 1,000,000 lines, about
 # one in four tagged), with the side files on and off, offscreen, and prints the ratios next to
 # their targets; then the window's resident memory after one and after three opens of the
-# 1,000,000-line log, against the bytes the pane echoes per open.
+# 1,000,000-line log, against the bytes the pane echoes per open; then the log pane following a
+# log: runs of 5 lines at the end of a pane of 250,000 lines.
 #   bench/ui/ui_bench.sh [BUILD_DIR]
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
@@ -46,3 +47,10 @@ awk -v e="$echo_bytes" -v a="$rss0" -v b="$rss1" -v c="$rss3" \
            printf "%-9s %10.1f %10.1f %10.1f %10.1f %12.1f %12.2f\n", 1000000, e / m, a / 1024, b / 1024, c / 1024, per / m, per / e }'
 echo "rss: resident memory (VmRSS) of the window before the first open, after it, after the third;"
 echo "per_open: what the second and third opens added, each; target: per_open/echo <= 2"
+echo
+
+read -r f_us f_max f_paint s_us s_max s_paint < <("$build/bench/vesk-ui-bench" --follow)
+printf '%-22s %10s %10s %10s\n' "5 lines at the end of" run_us max_us paint_us
+printf '%-22s %10s %10s %10s\n' "250,000, end in view" "$f_us" "$f_max" "$f_paint"
+printf '%-22s %10s %10s %10s\n' "250,000, scrolled up" "$s_us" "$s_max" "$s_paint"
+echo "run_us: BeginRun(kAtEnd) to EndRun, median of 200 (max_us the slowest); paint_us: the repaint after it"
