@@ -2,37 +2,70 @@
 
 #include <QAbstractScrollArea>
 
+#include <cstddef>
 #include <cstdint>
-#include <span>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+class QAction;
+class QProxyStyle;
+
 namespace vesk::ui {
 
 // The log pane: read-only text whose inserted pieces keep their own colour. It keeps the log's
-// lines as their bytes and draws only the lines in view, so that a pass of a million lines
-// costs little more memory than its text and no layout of lines that are not shown. The user
-// places the caret (and selects) with the mouse; the next text goes in there. Ctrl+C copies
-// the selection, Ctrl+A selects everything.
+// text as one buffer of bytes with the start of every line and the rare changes of colour, and
+// draws only the rows in view, so that a pass of a million lines costs little more memory than
+// its text and no layout of lines that are not shown. Long lines wrap at the pane's width. The
+// user places the caret (and selects) with the mouse; the next text goes in there. Keys scroll
+// like a read-only text view, leaving the caret where it is: Ctrl+Home / Ctrl+End to the top /
+// the end (the last row at the bottom of the view), Page Up / Page Down by the whole rows in
+// view, Up / Down by a row. Left / Right move the caret by a character, as a click does, and
+// bring it into view (with Shift they extend the selection). Ctrl+C copies the selection,
+// Ctrl+A selects everything; the context menu offers both.
 //
-// Positions count characters from the start of the text, one for each line end.
+// Positions count characters from the start of the text, one for each line end. Characters
+// are measured with the font's own (fractional) advance, so that the highlight, the caret, a
+// click, the wrapping and the copied text agree to the character.
 class LogPane : public QAbstractScrollArea {
   Q_OBJECT
 
  public:
+  // Where a run's text goes in.
+  enum class Insert {
+    // At the caret (the start of a selection, which is not replaced). The caret then stands
+    // right after the text, nothing selected, and the view shows it.
+    kAtCaret,
+    // After the last character, for following a log that is still being written, wherever the
+    // user has clicked. The caret and the selection stay on the characters they were on (a
+    // caret at the very end, nothing selected, moves along with the end); nothing else in the
+    // pane changes. When the last row was in view before the text came, the view ends on the
+    // new last row afterwards; otherwise it does not move (when the new lines bring the scroll
+    // bar, the text wraps narrower and the top row's first character stays on top). It lays
+    // out only the new lines, however many the pane holds: meant for a few lines, a few times
+    // a second.
+    kAtEnd,
+  };
+
+  // Pixels between the frame and the text.
+  static constexpr int kTextMargin = 3;
+
   explicit LogPane(QWidget* parent = nullptr);
+  ~LogPane() override;
 
   // Inserts `bytes` (Windows-1252 text) at the caret and colours exactly the inserted
   // characters with `colour` (&H00BBGGRR); the caret then stands right after the text, with
   // nothing selected. A selection is not replaced: the text goes in at its start. LF, CR LF and
-  // a lone CR each end a line.
+  // a lone CR each end a line. Within a run, the text goes where the run puts it.
   void AppendLogText(std::string_view bytes, std::uint32_t colour);
 
   // A run's echoes go in between these two calls and reach the text as one insertion, so a
-  // long run costs one pass over the pane's lines. All of it is in the pane when EndRun
-  // returns. No window events may run in between.
-  void BeginRun();
+  // long run costs one pass over the text after the insertion (none when it goes in at the
+  // end). All of it is in the pane when EndRun returns, and the caret's row is in view after a
+  // run at the caret (also once the scroll bar's coming or going has changed the wrapping). No
+  // window events may run in between.
+  void BeginRun(Insert where = Insert::kAtCaret);
   void EndRun();
 
   // Reading the pane back.
@@ -40,12 +73,20 @@ class LogPane : public QAbstractScrollArea {
   [[nodiscard]] qsizetype CaretPosition() const;
   [[nodiscard]] bool HasSelection() const;
   [[nodiscard]] QString SelectedText() const;
-  // The colour of the character at `position`.
+  // The colour of the character at `position` (a line end: of the character before it).
   [[nodiscard]] std::uint32_t ColourAt(qsizetype position) const;
   // Places the caret at `position`, selecting from `anchor` when one is given.
   void SetCaret(qsizetype position, qsizetype anchor = -1);
   // Where the character at `position` is drawn, in viewport coordinates (its centre).
   [[nodiscard]] QPoint PointOf(qsizetype position) const;
+  // Lines (one more than line ends) and wrapped rows of the text; whether its last row shows.
+  [[nodiscard]] qsizetype LineCount() const;
+  [[nodiscard]] qsizetype RowCount() const;
+  [[nodiscard]] bool LastRowInView() const;
+
+  // Copies the selection to the clipboard (nothing without one); selects all the text.
+  void Copy() const;
+  void SelectAll();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -54,20 +95,16 @@ class LogPane : public QAbstractScrollArea {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void changeEvent(QEvent* event) override;
 
  private:
-  // A colour from character `begin` of its line on, up to the next change.
-  struct ColourChange {
-    std::uint32_t begin;
+  // From byte `begin` of the text on, up to the next change, the text has `colour`.
+  struct ColourRun {
+    std::size_t begin;
     std::uint32_t colour;
-  };
-  struct Line {
-    std::string text;
-    std::uint32_t colour = 0;           // from the first character on
-    std::vector<ColourChange> changes;  // later colours, sorted; most lines have none
   };
   struct Place {
     std::size_t line = 0;
@@ -75,30 +112,77 @@ class LogPane : public QAbstractScrollArea {
     friend bool operator==(const Place&, const Place&) = default;
     friend auto operator<=>(const Place&, const Place&) = default;
   };
-  // The line the run's text goes on with.
-  Line& Current();
-  static void AppendColoured(Line& line, std::string_view text,
-                             std::span<const ColourChange> colours);
-  [[nodiscard]] static std::uint32_t ColourOf(const Line& line, std::size_t column);
+  // A place's row of the layout, and its column on that row.
+  struct RowPlace {
+    std::size_t row = 0;
+    std::size_t column = 0;
+  };
+
+  [[nodiscard]] std::size_t LineLength(std::size_t line) const;
+  [[nodiscard]] std::string_view LineText(std::size_t line) const;
+  [[nodiscard]] std::size_t RowsOf(std::size_t length) const;
+  [[nodiscard]] std::uint32_t ColourOfByte(std::size_t offset) const;
+  // The run of colour that holds byte `offset` (colours_ must not be empty).
+  [[nodiscard]] std::size_t ColourRunOf(std::size_t offset) const;
+  // Appends bytes without line ends to the text, in `colour`.
+  void AppendBytes(std::string_view bytes, std::uint32_t colour);
+  [[nodiscard]] Place EndPlace() const;
   [[nodiscard]] qsizetype PositionOf(Place place) const;
   [[nodiscard]] Place PlaceOf(qsizetype position) const;
-  [[nodiscard]] Place PlaceAt(const QPoint& point) const;
+  [[nodiscard]] Place PlaceAt(const QPointF& point) const;
+  [[nodiscard]] RowPlace RowPlaceOf(Place place) const;
   [[nodiscard]] QString TextBetween(Place from, Place to) const;
-  // Rows of wrapped text, and the first row of every line, after the text or the width change.
-  void Relayout();
-  void EnsureCaretVisible();
-  [[nodiscard]] int Columns() const;
   [[nodiscard]] std::size_t LineOfRow(std::size_t row) const;
 
-  std::vector<Line> lines_{1};
-  std::vector<std::size_t> firstRow_;  // of each line, with the total at the end
+  // The font's measures, after a font change.
+  void Measure();
+  // The rows of every line at the viewport's width, and the scroll bar's range.
+  void Layout();
+  // After a change of the viewport's size: lays out again and keeps in view what was (the
+  // caret, the last row, else the top row's first character).
+  void Rewrap();
+  void UpdateScrollRange();
+  [[nodiscard]] int RowsInView() const;  // the last one possibly cut off
+  [[nodiscard]] bool RowInView(std::size_t row) const;
+  void ShowRow(std::size_t row);
+  void ScrollToEnd();
+  void SelectionChanged();
+  void MoveCaret(Place to, bool extend);
+
+  // The text: every line's bytes back to back, without line ends; the start of each line with
+  // the text's size at the end; where the colour changes (most runs add none).
+  std::string text_;
+  std::vector<std::size_t> lineStart_{0, 0};
+  std::vector<ColourRun> colours_;
+  // The layout: the first row of each line, with the total at the end; the width in
+  // characters; the font's advance and line height.
+  std::vector<std::size_t> firstRow_{0, 1};
+  std::size_t columns_ = 1;
+  qreal advance_ = 8;
+  int lineHeight_ = 16;
+  int ascent_ = 12;
+  bool layoutPending_ = false;
+
   Place caret_;
   Place anchor_;
-  bool inRun_ = false;
-  Place at_;                 // where the run's text goes in
-  Line tail_;                // what stood after it on its line
-  std::vector<Line> added_;  // the run's lines after the first
   bool caretShown_ = false;
+
+  // A run in progress: where its text goes in and what stood after that place, set aside (the
+  // bytes, the starts of its lines and the colour runs, from that place; the first rows of its
+  // lines after the first, from the first one's).
+  bool inRun_ = false;
+  Insert where_ = Insert::kAtCaret;
+  Place at_;
+  bool caretAtEnd_ = false;
+  bool endWasInView_ = false;
+  std::string tailText_;
+  std::vector<std::size_t> tailStarts_;
+  std::vector<ColourRun> tailColours_;
+  std::vector<std::size_t> tailRows_;
+
+  QAction* copyAction_ = nullptr;
+  QAction* selectAllAction_ = nullptr;
+  std::unique_ptr<QProxyStyle> barStyle_;
 };
 
 }  // namespace vesk::ui

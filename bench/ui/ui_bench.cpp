@@ -6,20 +6,38 @@
 //
 // With --once, only the first open runs: for measuring the window's peak memory on one log.
 //
-//   vesk-ui-bench [--no-tlm] [--no-raw] [--once] [--runs N] LOG
+// With --memory, one window opens the log three times and the resident memory (VmRSS) is
+// printed before the first open, after it and after the third, in KiB:
+//   rss_before_kib rss_one_kib rss_three_kib
+//
+// With --follow (and no LOG), a log pane as the window has it, holding 250,000 tagged lines,
+// takes 200 runs of 5 lines each at its end, as when following a log that is still being
+// written: first with its last row in view (the view follows), then scrolled to the top. It
+// prints the median and the slowest time of one such run (BeginRun to EndRun) and the median
+// time of the pane's repaint after it, in microseconds, for each of the two:
+//   follow_us follow_max_us follow_paint_us still_us still_max_us still_paint_us
+//
+//   vesk-ui-bench [--no-tlm] [--no-raw] [--once | --memory] [--runs N] LOG
+//   vesk-ui-bench --follow
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QScrollBar>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "core/session.h"
 #include "ui/chart_widget.h"
 #include "ui/form1.h"
+#include "ui/log_pane.h"
 #include "ui/platform.h"
+#include "ui/twips_colours_fonts.h"
 
 namespace {
 
@@ -55,13 +73,99 @@ double Seconds(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double>(b - a).count();
 }
 
+// The process's resident memory now, in KiB, from /proc/self/status (0 where there is none).
+long ResidentKib() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+  }
+  return 0;
+}
+
+// One window opens the log three times; prints its resident memory before, after the first
+// open and after the third.
+int MeasureMemory(const char* log, bool tlm, bool raw) {
+  vesk::DecoderSession session;
+  session.WriteTLMFile = tlm;
+  session.WriteRawFile = raw;
+  AnswerDialog dialog(QString::fromLocal8Bit(log));
+  TimedPointer pointer;
+  Pump pump;
+  NoEnd end;
+  vesk::ui::Form1 form(session, {&dialog, &pointer, &pump, &end});
+  form.show();
+  QCoreApplication::processEvents();
+  form.repaint();
+  long rss[3] = {ResidentKib(), 0, 0};
+  for (int open = 1; open <= 3; ++open) {
+    form.OpenCommand();
+    QCoreApplication::processEvents();
+    form.repaint();
+    if (open == 1) rss[1] = ResidentKib();
+    if (open == 3) rss[2] = ResidentKib();
+  }
+  std::printf("%ld %ld %ld\n", rss[0], rss[1], rss[2]);
+  return 0;
+}
+
 }  // namespace
+
+// Runs of 5 lines at the end of a pane of 250,000 lines; see the top.
+int MeasureFollow() {
+  using vesk::ui::LogPane;
+  LogPane pane;
+  pane.setFont(vesk::ui::CourierFont(9.75));
+  pane.resize(537, 49);
+  pane.show();
+  QCoreApplication::processEvents();
+  const std::string line =
+      "2026-03-14 10:00:01 [RX] VESK>APRS,ARISS,qAR,DK0GS:T#001,125,040,030,010,100,10100000";
+  pane.BeginRun();
+  for (int i = 0; i < 250000; ++i) {
+    pane.AppendLogText(line, vesk::ui::kBlue);
+    pane.AppendLogText("\n", vesk::ui::kBlue);
+  }
+  pane.EndRun();
+  QCoreApplication::processEvents();
+  pane.viewport()->repaint();
+
+  auto median = [](std::vector<double> times) {
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+  };
+  for (const bool follow : {true, false}) {
+    if (!follow) pane.verticalScrollBar()->setValue(0);
+    std::vector<double> runs;
+    std::vector<double> paints;
+    for (int n = 0; n < 200; ++n) {
+      const Clock::time_point start = Clock::now();
+      pane.BeginRun(LogPane::Insert::kAtEnd);
+      for (int i = 0; i < 5; ++i) {
+        pane.AppendLogText(line, vesk::ui::kBlue);
+        pane.AppendLogText("\n", vesk::ui::kBlue);
+      }
+      pane.EndRun();
+      const Clock::time_point appended = Clock::now();
+      QCoreApplication::processEvents();
+      pane.viewport()->repaint();
+      runs.push_back(Seconds(start, appended) * 1e6);
+      paints.push_back(Seconds(appended, Clock::now()) * 1e6);
+    }
+    std::printf("%s%.1f %.1f %.1f", follow ? "" : " ", median(runs),
+                *std::max_element(runs.begin(), runs.end()), median(paints));
+  }
+  std::printf("\n");
+  return 0;
+}
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   bool tlm = true;
   bool raw = true;
   bool once = false;
+  bool memory = false;
+  bool follow = false;
   int runs = 3;
   const char* log = nullptr;
   for (int i = 1; i < argc; ++i) {
@@ -71,18 +175,29 @@ int main(int argc, char** argv) {
       raw = false;
     } else if (std::strcmp(argv[i], "--once") == 0) {
       once = true;
+    } else if (std::strcmp(argv[i], "--memory") == 0) {
+      memory = true;
+    } else if (std::strcmp(argv[i], "--follow") == 0) {
+      follow = true;
     } else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
       runs = std::atoi(argv[++i]);
     } else {
       log = argv[i];
     }
   }
+  if (follow) {
+    QApplication app(argc, argv);
+    return MeasureFollow();
+  }
   if (log == nullptr || runs < 1) {
-    std::fprintf(stderr, "usage: vesk-ui-bench [--no-tlm] [--no-raw] [--once] [--runs N] LOG\n");
+    std::fprintf(stderr,
+                 "usage: vesk-ui-bench [--no-tlm] [--no-raw] [--once | --memory] [--runs N] LOG\n"
+                 "       vesk-ui-bench --follow\n");
     return 2;
   }
 
   QApplication app(argc, argv);
+  if (memory) return MeasureMemory(log, tlm, raw);
   double bestRun = 1e300;
   double bestPainted = 1e300;
   double bestSecond = 1e300;

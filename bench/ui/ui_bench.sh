@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Times the window against the batch tool on the same logs (100,000 and 1,000,000 lines, about
 # one in four tagged), with the side files on and off, offscreen, and prints the ratios next to
-# their targets.
+# their targets; then the window's resident memory after one and after three opens of the
+# 1,000,000-line log, against the bytes the pane echoes per open; then the log pane following a
+# log: runs of 5 lines at the end of a pane of 250,000 lines.
 #   bench/ui/ui_bench.sh [BUILD_DIR]
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
@@ -31,3 +33,24 @@ echo "targets at 1,000,000 lines: window/cli <= 2; chart_ms < 300 and chart/run 
 echo "window_s: open command to the normal pointer; painted_s: to the window painted after it;"
 echo "second_s: the same log opened again in the same window"
 echo "chart_ms: ShowChannelChart of every frame to the chart painted once"
+echo
+
+# Memory: one window opens the big log three times. The pane keeps every echo (each tagged line
+# and its line end), so each open adds at least those bytes.
+log="$work/pass1000000.txt"
+echo_bytes=$(grep -a VESK "$log" | tr -d '\r' | wc -c)
+read -r rss0 rss1 rss3 < <("$build/bench/vesk-ui-bench" --memory "$log")
+printf '%-9s %10s %10s %10s %10s %12s %12s\n' \
+  lines echo_MiB rss0_MiB rss1_MiB rss3_MiB per_open_MiB per_open/echo
+awk -v e="$echo_bytes" -v a="$rss0" -v b="$rss1" -v c="$rss3" \
+  'BEGIN { m = 1024 * 1024; per = (c - b) * 1024 / 2;
+           printf "%-9s %10.1f %10.1f %10.1f %10.1f %12.1f %12.2f\n", 1000000, e / m, a / 1024, b / 1024, c / 1024, per / m, per / e }'
+echo "rss: resident memory (VmRSS) of the window before the first open, after it, after the third;"
+echo "per_open: what the second and third opens added, each; target: per_open/echo <= 2"
+echo
+
+read -r f_us f_max f_paint s_us s_max s_paint < <("$build/bench/vesk-ui-bench" --follow)
+printf '%-22s %10s %10s %10s\n' "5 lines at the end of" run_us max_us paint_us
+printf '%-22s %10s %10s %10s\n' "250,000, end in view" "$f_us" "$f_max" "$f_paint"
+printf '%-22s %10s %10s %10s\n' "250,000, scrolled up" "$s_us" "$s_max" "$s_paint"
+echo "run_us: BeginRun(kAtEnd) to EndRun, median of 200 (max_us the slowest); paint_us: the repaint after it"

@@ -1,11 +1,24 @@
 // AppendLogText: text goes in at the caret, only the inserted characters take the colour, and
-// the caret ends right after them.
+// the caret ends right after them. Runs at the end for following a log; the view after a run;
+// characters measured as drawn; keys, context menu and scroll bar.
+#include <QAction>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QImage>
+#include <QMenu>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 
+#include <algorithm>
+#include <cstdlib>
+#include <random>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "ui/log_pane.h"
 #include "ui/twips_colours_fonts.h"
@@ -17,6 +30,67 @@ std::uint32_t ColourAt(const LogPane& pane, qsizetype position) { return pane.Co
 
 void SetCaret(LogPane& pane, qsizetype position, qsizetype anchor = -1) {
   pane.SetCaret(position, anchor);
+}
+
+// Pixels between the pane's frame and its text.
+constexpr double kTextMargin = 3;
+
+// The pane as the window has it: 537 x 49 pixels (three rows) in the layout's Courier, shown.
+void ShowAsInTheWindow(LogPane& pane) {
+  pane.setFont(CourierFont(9.75));
+  pane.resize(537, 49);
+  pane.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&pane));
+}
+
+// Where the font draws the left edge of character `n` of a row that starts with `row`, in
+// viewport coordinates: the font's own advances, independent of the pane.
+double DrawnX(const LogPane& pane, const QString& row, qsizetype n) {
+  return kTextMargin + QFontMetricsF(pane.font()).horizontalAdvance(row.left(n));
+}
+
+bool InView(const LogPane& pane, qsizetype position) {
+  const int y = pane.PointOf(position).y();
+  return y >= 0 && y < pane.viewport()->height();
+}
+
+bool CaretInView(const LogPane& pane) {
+  return pane.viewport()->rect().contains(pane.PointOf(pane.CaretPosition()));
+}
+
+// `count` lines of `length` characters, each with its line end, as the window echoes them:
+// one run.
+void EchoLines(LogPane& pane, int count, int length,
+               LogPane::Insert where = LogPane::Insert::kAtCaret) {
+  pane.BeginRun(where);
+  for (int i = 0; i < count; ++i) {
+    std::string line = std::to_string(i) + ' ';
+    line.resize(static_cast<std::size_t>(length), 'x');
+    pane.AppendLogText(line, kBlue);
+    pane.AppendLogText("\n", kBlue);
+  }
+  pane.EndRun();
+}
+
+// The state of the vertical scroll bar as the bar itself hands it to its style.
+QStyleOptionSlider BarOption(const QScrollBar& bar) {
+  QStyleOptionSlider option;
+  option.initFrom(&bar);
+  option.subControls = QStyle::SC_All;
+  option.orientation = bar.orientation();
+  option.minimum = bar.minimum();
+  option.maximum = bar.maximum();
+  option.sliderPosition = bar.sliderPosition();
+  option.sliderValue = bar.value();
+  option.singleStep = bar.singleStep();
+  option.pageStep = bar.pageStep();
+  return option;
+}
+
+QRect SliderRect(const QScrollBar& bar) {
+  const QStyleOptionSlider option = BarOption(bar);
+  return bar.style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider,
+                                     &bar);
 }
 
 }  // namespace
@@ -102,6 +176,411 @@ class LogPaneTest : public QObject {
       QTest::mouseClick(pane.viewport(), Qt::LeftButton, {}, pane.PointOf(position) - QPoint(1, 0));
       QCOMPARE(pane.CaretPosition(), position);
     }
+  }
+
+  // A run that makes the scroll bar appear: the lines then wrap narrower, and the caret after
+  // the run must still be in view once the pane has settled (it used to show lines 49-50).
+  // Lines of 67 characters fit the pane's width without the bar and wrap with it.
+  void caretInViewAfterARunOfManyLines() {
+    for (const int length : {65, 67}) {
+      LogPane pane;
+      ShowAsInTheWindow(pane);
+      EchoLines(pane, 100, length);
+      QTest::qWait(20);
+      QVERIFY(pane.verticalScrollBar()->isVisible());
+      if (length == 67) QCOMPARE(pane.RowCount(), 201);
+      QVERIFY(CaretInView(pane));
+      QVERIFY(InView(pane, pane.CaretPosition() - 1));  // the end of the last line
+      QVERIFY(pane.LastRowInView());
+    }
+  }
+
+  // When the width changes, a caret in view stays in view; otherwise the first character of
+  // the top row stays on top.
+  void viewKeptWhenTheWidthChanges() {
+    LogPane pane;
+    ShowAsInTheWindow(pane);
+    EchoLines(pane, 100, 67);
+    SetCaret(pane, 0);
+    pane.verticalScrollBar()->setValue(0);
+    EchoLines(pane, 10, 67);  // the caret after the tenth line, on the view's last row
+    QTest::qWait(20);
+    const qsizetype caret = pane.CaretPosition();
+    for (const int width : {200, 537, 900, 537}) {
+      pane.resize(width, 49);
+      QTest::qWait(10);
+      QCOMPARE(pane.CaretPosition(), caret);
+      QVERIFY(CaretInView(pane));
+    }
+    // The caret out of view: line 30 on top stays on top.
+    const qsizetype line30 = 30 * 68;
+    const int lineHeight = QFontMetrics(pane.font()).lineSpacing();
+    QScrollBar* bar = pane.verticalScrollBar();
+    bar->setValue(bar->value() + (pane.PointOf(line30).y() - LogPane::kTextMargin) / lineHeight);
+    QVERIFY(!CaretInView(pane));
+    const int top = pane.PointOf(line30).y();
+    QVERIFY(top >= LogPane::kTextMargin && top < LogPane::kTextMargin + lineHeight);
+    for (const int width : {200, 900, 537}) {
+      pane.resize(width, 49);
+      QTest::qWait(10);
+      QCOMPARE(pane.PointOf(line30).y(), top);
+    }
+  }
+
+  // The same with one line of a megabyte: the view ends on the caret after it, and on the
+  // line's end when the caret stays on it.
+  void caretInViewAfterAMegabyteLine() {
+    for (const bool lineEnd : {true, false}) {
+      LogPane pane;
+      ShowAsInTheWindow(pane);
+      pane.BeginRun();
+      pane.AppendLogText(std::string(1 << 20, 'y'), kBlue);
+      if (lineEnd) pane.AppendLogText("\n", kBlue);
+      pane.EndRun();
+      QTest::qWait(20);
+      QVERIFY(CaretInView(pane));
+      QVERIFY(InView(pane, (1 << 20) - 1));  // the line's last character
+    }
+  }
+
+  // A click at the drawn place of a character far along a line puts the caret before it:
+  // the pane measures characters as the font draws them (not in whole pixels).
+  void clickLandsOnTheDrawnCharacterFarAlongALine() {
+    LogPane pane;
+    ShowAsInTheWindow(pane);
+    const QString text =
+        QStringLiteral("2026-03-14 10:00:01 [RX] VESK>APRS,ARISS,qAR,RXTLM-1,TCPIP");
+    pane.AppendLogText(text.toStdString(), kBlue);
+    const double advance = QFontMetricsF(pane.font()).horizontalAdvance(QLatin1Char('M'));
+    for (const qsizetype n : {qsizetype{5}, qsizetype{30}, qsizetype{50}, qsizetype{57}}) {
+      const QPointF at(DrawnX(pane, text, n) + advance / 4, pane.PointOf(0).y());
+      QTest::mouseClick(pane.viewport(), Qt::LeftButton, {}, at.toPoint());
+      QCOMPARE(pane.CaretPosition(), n);
+    }
+  }
+
+  // A selection dragged with the mouse copies exactly the characters drawn under its
+  // highlight.
+  void draggedSelectionCopiesWhatIsHighlighted() {
+    LogPane pane;
+    ShowAsInTheWindow(pane);
+    const QString text =
+        QStringLiteral("2026-03-14 10:00:01 [RX] VESK>APRS,ARISS,qAR,RXTLM-1,TCPIP*");
+    pane.AppendLogText(text.toStdString(), kBlue);
+    const int y = pane.PointOf(0).y();
+    const qsizetype last = text.indexOf(QLatin1Char('*'));  // up to "TCPIP"
+    QTest::mousePress(pane.viewport(), Qt::LeftButton, {},
+                      QPoint(qRound(DrawnX(pane, text, 0)), y));
+    QTest::mouseMove(pane.viewport(), QPoint(qRound(DrawnX(pane, text, last)), y));
+    QTest::mouseRelease(pane.viewport(), Qt::LeftButton, {},
+                        QPoint(qRound(DrawnX(pane, text, last)), y));
+    QCOMPARE(pane.SelectedText(), text.left(last));
+
+    // The highlight as drawn, on the row's middle line of pixels.
+    const QImage image = pane.viewport()->grab().toImage();
+    const QRgb highlight = pane.palette().color(QPalette::Highlight).rgb();
+    int left = image.width();
+    int right = -1;
+    for (int x = 0; x < image.width(); ++x) {
+      if (image.pixel(x, y) != highlight) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+    }
+    QVERIFY(right >= left);
+    // The characters whose middle the highlight covers.
+    QString under;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+      const double middle = (DrawnX(pane, text, i) + DrawnX(pane, text, i + 1)) / 2;
+      if (middle >= left && middle <= right + 1) under += text[i];
+    }
+    QCOMPARE(pane.SelectedText(), under);
+    QTest::keyClick(&pane, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), under);
+    QVERIFY(under.endsWith(QStringLiteral("RXTLM-1,TCPIP")));
+  }
+
+  // ---- Following a log: runs at the end ----
+
+  // The last row in view before: the view ends on the new last row, and a caret at the end
+  // moves along.
+  void followScrollsWhenTheEndWasInView() {
+    LogPane pane;
+    ShowAsInTheWindow(pane);
+    EchoLines(pane, 100, 40);
+    QTest::qWait(20);
+    QVERIFY(pane.LastRowInView());
+    const QString before = pane.toPlainText();
+    EchoLines(pane, 5, 40, LogPane::Insert::kAtEnd);
+    QCOMPARE(pane.LineCount(), 106);
+    QVERIFY(pane.toPlainText().startsWith(before));
+    QCOMPARE(pane.CaretPosition(), pane.toPlainText().size());
+    QVERIFY(!pane.HasSelection());
+    QVERIFY(pane.LastRowInView());
+    QVERIFY(InView(pane, pane.CaretPosition() - 1));       // the end of the new last line
+    QCOMPARE(pane.verticalScrollBar()->value(), 106 - 3);  // three rows show, the last cut off
+  }
+
+  // The same when the user's caret is elsewhere: it stays, the view follows the end.
+  // Here the scroll bar comes with the new lines, and they wrap narrower.
+  void followScrollsButLeavesACaretElsewhere() {
+    LogPane pane;
+    ShowAsInTheWindow(pane);
+    pane.AppendLogText("first\n", kBlue);
+    SetCaret(pane, 3);
+    QVERIFY(pane.LastRowInView());
+    EchoLines(pane, 5, 67, LogPane::Insert::kAtEnd);
+    QTest::qWait(20);
+    QVERIFY(pane.verticalScrollBar()->isVisible());
+    QCOMPARE(pane.RowCount(), 1 + 5 * 2 + 1);
+    QCOMPARE(pane.CaretPosition(), 3);
+    QVERIFY(pane.LastRowInView());
+    QCOMPARE(pane.toPlainText().mid(6, 3), QStringLiteral("0 x"));  // at the end
+  }
+
+  // The last row out of view (the user scrolled up): the view does not move, and the caret and
+  // the selection stay on their characters; the next run at the caret still goes there.
+  void followKeepsTheViewAndTheSelectionWhenScrolledAway() {
+    LogPane pane;
+    ShowAsInTheWindow(pane);
+    EchoLines(pane, 100, 40);
+    pane.AppendLogText("tail", kRed);  // a last line without its end
+    pane.verticalScrollBar()->setValue(10);
+    SetCaret(pane, 41 * 12 + 2, 41 * 11);
+    const QString selected = pane.SelectedText();
+    const QString before = pane.toPlainText();
+    std::vector<std::uint32_t> colours;
+    for (qsizetype i = 0; i < before.size(); ++i) colours.push_back(ColourAt(pane, i));
+    QVERIFY(!pane.LastRowInView());
+
+    EchoLines(pane, 5, 40, LogPane::Insert::kAtEnd);
+    QCOMPARE(pane.verticalScrollBar()->value(), 10);
+    QCOMPARE(pane.CaretPosition(), 41 * 12 + 2);
+    QCOMPARE(pane.SelectedText(), selected);
+    const QString after = pane.toPlainText();
+    QCOMPARE(after.left(before.size()), before);
+    QCOMPARE(after.mid(before.size(), 5), QStringLiteral("0 xxx"));  // joins the last line
+    for (qsizetype i = 0; i < before.size(); ++i) QCOMPARE(ColourAt(pane, i), colours[i]);
+    QCOMPARE(ColourAt(pane, before.size()), kBlue);
+
+    SetCaret(pane, 41 * 2);
+    pane.AppendLogText("here\n", kRed);
+    QCOMPARE(pane.toPlainText().mid(41 * 2, 5), QStringLiteral("here\n"));
+  }
+
+  // A selection up to the very end keeps its characters; it does not grow with the end.
+  void followLeavesASelectionToTheEnd() {
+    LogPane pane;
+    EchoLines(pane, 3, 10);
+    const qsizetype end = pane.toPlainText().size();
+    SetCaret(pane, end, 5);
+    EchoLines(pane, 2, 10, LogPane::Insert::kAtEnd);
+    QCOMPARE(pane.CaretPosition(), end);
+    QCOMPARE(pane.SelectedText(), pane.toPlainText().mid(5, end - 5));
+  }
+
+  // Runs at the caret and at the end, of pieces with and without line ends, in colours: the
+  // text, colours, caret and rows match a plain model and a pane filled in one go.
+  void splicesMatchAModel() {
+    std::mt19937 random(7);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    // The pane starts with its scroll bar, so that its width stays and the runs' rows are
+    // laid out only as each run adds them.
+    LogPane pane;
+    ShowAsInTheWindow(pane);
+    EchoLines(pane, 20, 30);
+    QTest::qWait(20);
+    QVERIFY(pane.verticalScrollBar()->isVisible());
+    std::string model = pane.toPlainText().toStdString();  // line ends as '\n'
+    std::vector<std::uint32_t> colours(model.size(), kBlue);
+    const std::uint32_t palette[] = {kBlue, kRed, kGreen};
+    qsizetype caret = pane.CaretPosition();
+    for (int run = 0; run < 60; ++run) {
+      const bool atEnd = pick(3) == 0;
+      if (!atEnd && pick(2) == 0) {
+        caret = pick(static_cast<int>(model.size()) + 1);
+        SetCaret(pane, caret);
+      }
+      const qsizetype oldCaret = caret;
+      auto at = static_cast<std::size_t>(atEnd ? static_cast<qsizetype>(model.size()) : caret);
+      const bool caretAtEnd = caret == static_cast<qsizetype>(model.size());
+      pane.BeginRun(atEnd ? LogPane::Insert::kAtEnd : LogPane::Insert::kAtCaret);
+      for (int piece = pick(4); piece >= 0; --piece) {
+        std::string bytes;
+        for (int n = pick(150); n > 0; --n) {
+          const int kind = pick(20);
+          bytes += kind == 0 ? '\n' : kind == 1 ? '\r' : static_cast<char>('a' + pick(26));
+        }
+        if (pick(4) == 0) bytes += "\r\n";
+        const std::uint32_t colour = palette[pick(3)];
+        pane.AppendLogText(bytes, colour);
+        std::string chars;
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+          if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+          chars += bytes[i] == '\r' ? '\n' : bytes[i];
+        }
+        model.insert(at, chars);
+        colours.insert(colours.begin() + static_cast<std::ptrdiff_t>(at), chars.size(), colour);
+        at += chars.size();
+      }
+      pane.EndRun();
+      if (!atEnd || caretAtEnd) caret = static_cast<qsizetype>(at);
+      if (atEnd && !caretAtEnd) caret = oldCaret;
+      QCOMPARE(pane.CaretPosition(), caret);
+    }
+    QCOMPARE(pane.toPlainText(), QString::fromLatin1(model));
+    const qsizetype rows = pane.RowCount();
+    for (std::size_t i = 0; i < model.size(); ++i) {
+      if (model[i] == '\n') continue;  // a line end has the colour of the character before it
+      QCOMPARE(ColourAt(pane, static_cast<qsizetype>(i)), colours[i]);
+    }
+    LogPane whole;
+    ShowAsInTheWindow(whole);
+    whole.AppendLogText(model, kBlue);
+    QTest::qWait(20);
+    QCOMPARE(rows, whole.RowCount());
+    pane.verticalScrollBar()->setValue(0);
+    whole.verticalScrollBar()->setValue(0);
+    for (qsizetype i = 0; i < static_cast<qsizetype>(model.size()); i += 7) {
+      QCOMPARE(pane.PointOf(i), whole.PointOf(i));
+    }
+  }
+
+  // ---- Keys ----
+
+  void keysScroll_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("top");    // the first row in view afterwards, from row 50
+    QTest::addColumn<int>("caret");  // the caret afterwards, from 50 * 21 + 5
+    QTest::addColumn<int>("anchor");
+    const int caret = 50 * 21 + 5;
+    const int ctrl = Qt::ControlModifier;
+    const int shift = Qt::ShiftModifier;
+    QTest::newRow("Ctrl+Home") << int{Qt::Key_Home} << ctrl << 0 << caret << caret;
+    QTest::newRow("Ctrl+End") << int{Qt::Key_End} << ctrl << 101 - 3 << caret << caret;
+    QTest::newRow("Page Up") << int{Qt::Key_PageUp} << 0 << 48 << caret << caret;
+    QTest::newRow("Page Down") << int{Qt::Key_PageDown} << 0 << 52 << caret << caret;
+    QTest::newRow("Up") << int{Qt::Key_Up} << 0 << 49 << caret << caret;
+    QTest::newRow("Down") << int{Qt::Key_Down} << 0 << 51 << caret << caret;
+    QTest::newRow("Left") << int{Qt::Key_Left} << 0 << 50 << caret - 1 << caret - 1;
+    QTest::newRow("Right") << int{Qt::Key_Right} << 0 << 50 << caret + 1 << caret + 1;
+    QTest::newRow("Shift+Left") << int{Qt::Key_Left} << shift << 50 << caret - 1 << caret;
+    QTest::newRow("Shift+Right") << int{Qt::Key_Right} << shift << 50 << caret + 1 << caret;
+  }
+
+  void keysScroll() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, top);
+    QFETCH(int, caret);
+    QFETCH(int, anchor);
+    LogPane pane;
+    ShowAsInTheWindow(pane);
+    EchoLines(pane, 100, 20);  // 101 rows, two whole ones and a third cut off in view
+    pane.verticalScrollBar()->setValue(50);
+    SetCaret(pane, 50 * 21 + 5);
+    QTest::keyClick(&pane, static_cast<Qt::Key>(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(pane.verticalScrollBar()->value(), top);
+    QCOMPARE(pane.CaretPosition(), caret);
+    QCOMPARE(pane.SelectedText().size(), std::abs(caret - anchor));
+  }
+
+  // Left at a line's start goes to the end of the line before; a selection gives way to its
+  // start (Left) or end (Right).
+  void leftAndRightAcrossLinesAndSelections() {
+    LogPane pane;
+    pane.AppendLogText("abc\ndef", kBlue);
+    SetCaret(pane, 4);
+    QTest::keyClick(&pane, Qt::Key_Left);
+    QCOMPARE(pane.CaretPosition(), 3);
+    QTest::keyClick(&pane, Qt::Key_Right);
+    QCOMPARE(pane.CaretPosition(), 4);
+    SetCaret(pane, 5, 1);
+    QTest::keyClick(&pane, Qt::Key_Left);
+    QCOMPARE(pane.CaretPosition(), 1);
+    QVERIFY(!pane.HasSelection());
+    SetCaret(pane, 1, 5);
+    QTest::keyClick(&pane, Qt::Key_Right);
+    QCOMPARE(pane.CaretPosition(), 5);
+    SetCaret(pane, 7);
+    QTest::keyClick(&pane, Qt::Key_Right);
+    QCOMPARE(pane.CaretPosition(), 7);
+  }
+
+  // ---- Context menu ----
+
+  void contextMenuCopiesAndSelectsAll() {
+    LogPane pane;
+    ShowAsInTheWindow(pane);
+    pane.AppendLogText("alpha\nbeta\n", kBlue);
+    auto* copy = pane.findChild<QAction*>(QStringLiteral("copyAction"));
+    auto* selectAll = pane.findChild<QAction*>(QStringLiteral("selectAllAction"));
+    QVERIFY(copy != nullptr && selectAll != nullptr);
+
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10),
+                            pane.viewport()->mapToGlobal(QPoint(10, 10)));
+    QCoreApplication::sendEvent(pane.viewport(), &event);
+    auto* menu = pane.findChild<QMenu*>(QStringLiteral("logPaneMenu"));
+    QVERIFY(menu != nullptr);
+    QVERIFY(menu->isVisible());
+    QStringList texts;
+    for (const QAction* action : menu->actions()) texts << action->text();
+    QCOMPARE(texts, QStringList({"Copy", "Select All"}));
+    QVERIFY(!copy->isEnabled());  // nothing selected
+    QVERIFY(selectAll->isEnabled());
+    menu->close();
+
+    SetCaret(pane, 1, 4);
+    QVERIFY(copy->isEnabled());
+    QGuiApplication::clipboard()->clear();
+    copy->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("lph"));
+    selectAll->trigger();
+    QCOMPARE(pane.SelectedText(), QStringLiteral("alpha\nbeta\n"));
+    copy->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("alpha\nbeta\n"));
+  }
+
+  // ---- Scroll bar ----
+
+  // In the three-row pane the bar's thumb has a size, room to move, and can be dragged.
+  void scrollBarThumbCanBeDragged() {
+    LogPane pane;
+    ShowAsInTheWindow(pane);
+    EchoLines(pane, 100, 20);
+    QTest::qWait(20);
+    QScrollBar* bar = pane.verticalScrollBar();
+    QVERIFY(bar->isVisible());
+    bar->setValue(0);
+    const QRect slider = SliderRect(*bar);
+    const QStyleOptionSlider option = BarOption(*bar);
+    const QRect groove = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option,
+                                                      QStyle::SC_ScrollBarGroove, bar);
+    QVERIFY2(slider.height() >= 12 && slider.width() >= 12,
+             qPrintable(QStringLiteral("slider %1x%2").arg(slider.width()).arg(slider.height())));
+    QVERIFY(bar->rect().contains(slider));
+    QVERIFY(groove.contains(slider));
+    QVERIFY(groove.height() >= slider.height() + 10);  // room to move
+    QCOMPARE(
+        bar->style()->hitTestComplexControl(QStyle::CC_ScrollBar, &option, slider.center(), bar),
+        QStyle::SC_ScrollBarSlider);
+
+    // Dragged to the bottom of the groove and back to the top.
+    const QPoint grab = slider.center();
+    QTest::mousePress(bar, Qt::LeftButton, {}, grab);
+    QTest::mouseMove(bar, grab + QPoint(0, groove.height()));
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, grab + QPoint(0, groove.height()));
+    QCOMPARE(bar->value(), bar->maximum());
+    const QRect down = SliderRect(*bar);
+    QVERIFY(down.top() > slider.top());
+    QTest::mousePress(bar, Qt::LeftButton, {}, down.center());
+    QTest::mouseMove(bar, down.center() - QPoint(0, down.height() / 2 + 4));
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, down.center() - QPoint(0, down.height() / 2 + 4));
+    QVERIFY(bar->value() > 0 && bar->value() < bar->maximum());
+    QTest::mousePress(bar, Qt::LeftButton, {}, SliderRect(*bar).center());
+    QTest::mouseMove(bar, QPoint(grab.x(), 0));
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(grab.x(), 0));
+    QCOMPARE(bar->value(), 0);
   }
 
   void selectionReadsAndCopiesAsText() {
