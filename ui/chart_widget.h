@@ -21,15 +21,17 @@ namespace vesk::ui {
 // or on Redraw()), with at most two points per pixel column of the plot: where rows outnumber
 // the pixels, each column shows the minimum and maximum of its rows, which gives the same
 // picture as all rows. The x axis carries the row labels, thinned to what fits; the y axis
-// fits the rows in view. A drag with the left button zooms to the rows dragged over; a right
-// click or a double click returns to all rows.
+// fits the rows in view on round steps. A drag with the left button zooms to the rows dragged
+// over; a right click or a double click returns to all rows.
 class ChartWidget : public QChartView, public ChartControl {
   Q_OBJECT
 
  public:
-  // Cell data is read back with `decimalMark`, the mark it is written with.
+  // Cell data is read back with `decimalMark`, the mark it is written with; the y axis labels
+  // are written with it too.
   explicit ChartWidget(char decimalMark, QWidget* parent = nullptr);
 
+  // A new set of rows, all empty; shows all rows.
   void SetRowCount(int rows) override;
   void SetRow(int row) override;
   void SetColumn(int column) override;
@@ -55,7 +57,10 @@ class ChartWidget : public QChartView, public ChartControl {
   [[nodiscard]] QList<QPointF> DrawnPoints() const;
   // The x axis labels as shown (plain text) with the row (from 1) each stands at.
   [[nodiscard]] QList<std::pair<int, QString>> AxisLabels() const;
-  [[nodiscard]] QValueAxis* ValueAxis() const { return axisY_; }
+  // The y axis labels as shown, bottom to top, with the value each stands at.
+  [[nodiscard]] QList<std::pair<double, QString>> ValueLabels() const;
+  // The y axis, for its range.
+  [[nodiscard]] QValueAxis* ValueAxis() const;
 
  protected:
   bool event(QEvent* event) override;
@@ -67,6 +72,9 @@ class ChartWidget : public QChartView, public ChartControl {
   void Changed();
   void Post();
   [[nodiscard]] double PlotWidth() const;
+  void DrawNoRows();
+  void SetValueScale(double low, double high);
+  void SetRowLabels(int first, int last, double width);
 
   char decimalMark_;
   std::vector<double> values_;
@@ -84,11 +92,12 @@ class ChartWidget : public QChartView, public ChartControl {
   bool refitted_ = false;  // redrawn for the plot's width since the last change
   double drawnWidth_ = 0;
   QList<std::pair<int, QString>> axisLabels_;
+  QList<std::pair<double, QString>> valueLabels_;
 
   QChart* chart_;
   QLineSeries* series_;
   QCategoryAxis* axisX_;
-  QValueAxis* axisY_;
+  QCategoryAxis* axisY_;
   bool settingRange_ = false;
 };
 

@@ -1,0 +1,163 @@
+// The Qt Charts adapter's y axis: its range and labels.
+#include <QCategoryAxis>
+#include <QTest>
+#include <QValueAxis>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "ui/chart_widget.h"
+
+namespace vesk::ui {
+
+namespace {
+
+// Fills `chart` with `values`, labelled "L1", "L2", ...
+void Fill(ChartWidget& chart, const std::vector<double>& values) {
+  chart.SetRowCount(static_cast<int>(values.size()));
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    chart.SetRow(static_cast<int>(i) + 1);
+    chart.SetColumn(1);
+    chart.SetData(std::to_string(values[i]));
+    chart.SetRowLabel("L" + std::to_string(i + 1));
+  }
+}
+
+// A zigzag from -4 to 2 with a period of seven rows: a zoom to a few rows draws them with
+// markers, highs and lows at new places.
+std::vector<double> Zigzag(std::size_t rows) {
+  std::vector<double> values(rows);
+  for (std::size_t i = 0; i < rows; ++i) values[i] = static_cast<double>((i * 2) % 7) - 4.0;
+  return values;
+}
+
+double Step(const ChartWidget& chart) {
+  const auto labels = chart.ValueLabels();
+  return labels.size() < 2 ? 0.0 : labels[1].first - labels[0].first;
+}
+
+}  // namespace
+
+class ChartWidgetTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  // The range depends on the rows in view alone: the axis used to keep the tick count of an
+  // earlier picture, and the same log was charted from -20 to 60 first and from -50 to 100
+  // later.
+  void sameRowsGiveTheSameRange() {
+    const std::vector<double> temps = {14.5, 22.25, 31.75, 12.0, 27.5, 19.0};
+    ChartWidget chart('.');
+    Fill(chart, temps);
+    chart.Redraw();
+    const auto first = chart.ValueLabels();
+    const std::pair<double, double> range(chart.ValueAxis()->min(), chart.ValueAxis()->max());
+
+    Fill(chart, Zigzag(500));
+    chart.Redraw();
+    for (const auto& [from, to] : {std::pair(10, 400), std::pair(30, 35), std::pair(31, 32)}) {
+      chart.ZoomToRows(from, to);
+      chart.Redraw();
+    }
+    chart.ShowAllRows();
+    chart.Redraw();
+    Fill(chart, temps);
+    chart.Redraw();
+    QCOMPARE(chart.ValueLabels(), first);
+    QCOMPARE(std::pair(chart.ValueAxis()->min(), chart.ValueAxis()->max()), range);
+    QCOMPARE(range, std::pair(10.0, 35.0));
+  }
+
+  // The ends are multiples of a step of 1, 2, 2.5 or 5 times a power of ten, less than a step
+  // beyond the data, with four to six labels; the range reaches past zero only where the data
+  // does. Flat data gets a range around its value.
+  void valueRangeIsTight_data() {
+    QTest::addColumn<std::vector<double>>("values");
+    QTest::addColumn<double>("low");
+    QTest::addColumn<double>("high");
+    QTest::newRow("bus voltage") << std::vector<double>{11.0, 13.9, 12.4} << 11.0 << 14.0;
+    QTest::newRow("far from zero") << std::vector<double>{1012, 1047} << 1010.0 << 1050.0;
+    QTest::newRow("down to zero") << std::vector<double>{0, 160, 40} << 0.0 << 200.0;
+    QTest::newRow("within a step of zero") << std::vector<double>{3, 42} << 0.0 << 50.0;
+    QTest::newRow("negative") << std::vector<double>{-35, -12} << -35.0 << -10.0;
+    QTest::newRow("across zero") << std::vector<double>{-20, 35} << -20.0 << 40.0;
+    QTest::newRow("small") << std::vector<double>{0.0012, 0.0047} << 0.001 << 0.005;
+    QTest::newRow("flat") << std::vector<double>{12.5, 12.5, 12.5} << 11.5 << 13.5;
+    QTest::newRow("one row") << std::vector<double>{7} << 6.9 << 7.1;
+    QTest::newRow("flat zero") << std::vector<double>{0, 0} << -1.0 << 1.0;
+  }
+  void valueRangeIsTight() {
+    QFETCH(std::vector<double>, values);
+    QFETCH(double, low);
+    QFETCH(double, high);
+    ChartWidget chart('.');
+    Fill(chart, values);
+    chart.Redraw();
+    const double min = chart.ValueAxis()->min();
+    const double max = chart.ValueAxis()->max();
+    QVERIFY2(std::abs(min - low) < 1e-9 && std::abs(max - high) < 1e-9,
+             qPrintable(QStringLiteral("%1 .. %2").arg(min).arg(max)));
+
+    const double step = Step(chart);
+    const double unit = std::pow(10.0, std::floor(std::log10(step)));
+    const double mantissa = std::round(step / unit * 10) / 10;
+    QVERIFY2(mantissa == 1 || mantissa == 2 || mantissa == 2.5 || mantissa == 5,
+             qPrintable(QString::number(step)));
+    const auto labels = chart.ValueLabels();
+    QVERIFY(labels.size() >= 4 && labels.size() <= 6);
+    QCOMPARE(labels.front().first, min);
+    QCOMPARE(labels.back().first, max);
+    const auto [lowest, highest] = std::minmax_element(values.begin(), values.end());
+    if (*lowest < *highest) {
+      QVERIFY(min <= *lowest && *lowest < min + step);
+      QVERIFY(max - step < *highest && *highest <= max);
+    }
+    if (*lowest > 0) QVERIFY(min >= 0);
+    if (*highest < 0) QVERIFY(max <= 0);
+  }
+
+  // The y labels are written with the chart's decimal mark, with the decimals the step needs,
+  // without thousands separators, and zero without a sign.
+  void valueLabelsUseTheDecimalMark_data() {
+    QTest::addColumn<char>("mark");
+    QTest::addColumn<std::vector<double>>("values");
+    QTest::addColumn<QStringList>("labels");
+    QTest::newRow("point") << '.' << std::vector<double>{1499.2, 1500.8}
+                           << QStringList{"1499.0", "1499.5", "1500.0", "1500.5", "1501.0"};
+    QTest::newRow("comma") << ',' << std::vector<double>{1499.2, 1500.8}
+                           << QStringList{"1499,0", "1499,5", "1500,0", "1500,5", "1501,0"};
+    QTest::newRow("comma across zero") << ',' << std::vector<double>{-0.3, 0.2}
+                                       << QStringList{"-0,3", "-0,2", "-0,1", "0,0", "0,1", "0,2"};
+    QTest::newRow("whole steps") << '.' << std::vector<double>{0, 160}
+                                 << QStringList{"0", "50", "100", "150", "200"};
+  }
+  void valueLabelsUseTheDecimalMark() {
+    QFETCH(char, mark);
+    QFETCH(std::vector<double>, values);
+    QFETCH(QStringList, labels);
+    ChartWidget chart(mark);
+    chart.SetRowCount(static_cast<int>(values.size()));
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      std::string text = std::to_string(values[i]);
+      std::replace(text.begin(), text.end(), '.', mark);
+      chart.SetRow(static_cast<int>(i) + 1);
+      chart.SetColumn(1);
+      chart.SetData(text);
+    }
+    chart.Redraw();
+    QStringList shown;
+    for (const auto& label : chart.ValueLabels()) shown << label.second;
+    QCOMPARE(shown, labels);
+    // Qt draws what it was handed.
+    auto* axis = qobject_cast<QCategoryAxis*>(chart.ValueAxis());
+    QVERIFY(axis);
+    QCOMPARE(axis->categoriesLabels(), labels);
+  }
+};
+
+}  // namespace vesk::ui
+
+QTEST_MAIN(vesk::ui::ChartWidgetTest)
+#include "chart_widget_test.moc"
