@@ -108,6 +108,10 @@ ChartWidget::ChartWidget(char decimalMark, QWidget* parent)
       axisY_(new QCategoryAxis()) {
   setFrameShape(QFrame::NoFrame);
   setRenderHint(QPainter::Antialiasing);
+  // Qt Charts paints point markers and label text partly outside the rectangles it reports as
+  // changed, so repainting only those leaves pieces of the previous picture behind (half-erased
+  // markers, old labels). The chart is small: every repaint redraws all of it.
+  setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
   chart_->legend()->hide();
   chart_->setBackgroundRoundness(0);
   chart_->setMargins(QMargins(2, 6, 10, 2));
@@ -251,13 +255,17 @@ double ChartWidget::PlotWidth() const {
   return width >= 10.0 ? width : std::max(50.0, static_cast<double>(this->width()) - 60.0);
 }
 
-// What a chart without rows shows.
+// What a new chart shows, and a chart without rows again whatever it showed before.
 void ChartWidget::DrawNoRows() {
   series_->clear();
+  series_->setPointsVisible(false);
   for (const QString& label : axisX_->categoriesLabels()) axisX_->remove(label);
   axisLabels_.clear();
   axisX_->setStartValue(0);
   axisX_->setRange(0, 1);
+  // Qt lays out an axis without categories not at all and keeps the lines of its last layout;
+  // one blank category gives a new chart and an emptied one the same axis.
+  axisX_->append(QString(), 1);
   SetValueScale(0, 1);
 }
 
@@ -313,7 +321,10 @@ void ChartWidget::Redraw() {
   drawnWidth_ = width;
 
   settingRange_ = true;
-  const auto done = qScopeGuard([this] { settingRange_ = false; });
+  const auto done = qScopeGuard([this] {
+    settingRange_ = false;
+    emit Redrawn();
+  });
   const int n = RowCount();
   if (n == 0) {
     DrawNoRows();

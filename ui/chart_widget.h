@@ -62,6 +62,10 @@ class ChartWidget : public QChartView, public ChartControl {
   // The y axis, for its range.
   [[nodiscard]] QValueAxis* ValueAxis() const;
 
+ signals:
+  // The series, axes and labels have been rebuilt.
+  void Redrawn();
+
  protected:
   bool event(QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;

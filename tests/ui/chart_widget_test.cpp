@@ -1,5 +1,8 @@
-// The Qt Charts adapter's y axis: its range and labels.
+// The Qt Charts adapter on screen: what a zoom, its reset and an emptied chart leave in the
+// window, and the y axis's range and labels.
 #include <QCategoryAxis>
+#include <QScreen>
+#include <QSignalSpy>
 #include <QTest>
 #include <QValueAxis>
 
@@ -13,6 +16,9 @@
 namespace vesk::ui {
 
 namespace {
+
+// The size of MSChart1 in the window.
+constexpr QSize kChartSize(617, 265);
 
 // Fills `chart` with `values`, labelled "L1", "L2", ...
 void Fill(ChartWidget& chart, const std::vector<double>& values) {
@@ -33,6 +39,48 @@ std::vector<double> Zigzag(std::size_t rows) {
   return values;
 }
 
+bool Show(ChartWidget& chart) {
+  chart.resize(kChartSize);
+  chart.show();
+  return QTest::qWaitForWindowExposed(&chart);
+}
+
+// Runs the chart's pending work (its redraw, the layout that follows, a redraw for the new
+// plot width) until a few rounds of events pass without a redraw; false if it never ends.
+bool Settle(ChartWidget& chart) {
+  QSignalSpy redrawn(&chart, &ChartWidget::Redrawn);
+  int quiet = 0;
+  for (int round = 0; quiet < 3 && round < 1000; ++round) {
+    QCoreApplication::processEvents();
+    quiet = redrawn.isEmpty() ? quiet + 1 : 0;
+    redrawn.clear();
+  }
+  return quiet == 3;
+}
+
+// What the window system holds for the chart: everything painted into it so far, where a
+// repaint that missed a spot leaves the old picture.
+QImage OnScreen(ChartWidget& chart) {
+  return chart.screen()->grabWindow(chart.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The chart painted afresh, from its current state.
+QImage Painted(QWidget& widget) {
+  return widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// Drags the left button across the plot from `from` to `to` (fractions of its width).
+void Drag(ChartWidget& chart, double from, double to) {
+  const QRectF plot = chart.chart()->plotArea();
+  const int y = static_cast<int>(plot.center().y());
+  const QPoint start(static_cast<int>(plot.left() + plot.width() * from), y);
+  const QPoint end(static_cast<int>(plot.left() + plot.width() * to), y);
+  QTest::mousePress(chart.viewport(), Qt::LeftButton, {}, start);
+  QTest::mouseMove(chart.viewport(), (start + end) / 2);
+  QTest::mouseMove(chart.viewport(), end);
+  QTest::mouseRelease(chart.viewport(), Qt::LeftButton, {}, end);
+}
+
 double Step(const ChartWidget& chart) {
   const auto labels = chart.ValueLabels();
   return labels.size() < 2 ? 0.0 : labels[1].first - labels[0].first;
@@ -44,6 +92,57 @@ class ChartWidgetTest : public QObject {
   Q_OBJECT
 
  private slots:
+  // Qt Charts paints markers partly outside what it reports as changed: after a zoom, and
+  // after its reset, the window showed pieces of the earlier picture until it was covered. The
+  // window must hold exactly what a new chart of the same rows and range paints.
+  void zoomAndResetLeaveNothingBehind() {
+    const std::vector<double> values = Zigzag(40);
+    ChartWidget chart('.');
+    Fill(chart, values);
+    QVERIFY(Show(chart));
+    QTRY_VERIFY(chart.chart()->plotArea().width() > 100);
+
+    Drag(chart, 0.2, 0.8);
+    QTRY_VERIFY(chart.LastRowInView() < 40);
+    Drag(chart, 0.3, 0.6);
+    QTRY_VERIFY(chart.LastRowInView() - chart.FirstRowInView() < 20);
+    QVERIFY(Settle(chart));
+    ChartWidget zoomed('.');
+    Fill(zoomed, values);
+    zoomed.ZoomToRows(chart.FirstRowInView(), chart.LastRowInView());
+    QVERIFY(Show(zoomed));
+    QTRY_COMPARE(Painted(chart), Painted(zoomed));
+    QTRY_COMPARE(OnScreen(chart), Painted(zoomed));
+
+    QTest::mouseClick(chart.viewport(), Qt::RightButton, {}, QPoint(100, 100));
+    ChartWidget all('.');
+    Fill(all, values);
+    QVERIFY(Show(all));
+    QTRY_COMPARE(Painted(chart), Painted(all));
+    QTRY_COMPARE(OnScreen(chart), Painted(all));
+  }
+
+  // A run without frames after zooms left blue marks in the empty chart.
+  void emptiedChartIsANewOne() {
+    ChartWidget chart('.');
+    Fill(chart, Zigzag(40));
+    QVERIFY(Show(chart));
+    QTRY_VERIFY(chart.chart()->plotArea().width() > 100);
+    Drag(chart, 0.2, 0.8);
+    QTRY_VERIFY(chart.LastRowInView() < 40);
+    Drag(chart, 0.3, 0.6);
+    QTRY_VERIFY(chart.LastRowInView() - chart.FirstRowInView() < 20);
+    QVERIFY(Settle(chart));
+    chart.SetRowCount(0);
+
+    ChartWidget fresh('.');
+    QVERIFY(Show(fresh));
+    QTRY_COMPARE(Painted(chart), Painted(fresh));
+    QTRY_COMPARE(OnScreen(chart), Painted(fresh));
+    QVERIFY(chart.DrawnPoints().isEmpty());
+    QVERIFY(chart.AxisLabels().isEmpty());
+  }
+
   // The range depends on the rows in view alone: the axis used to keep the tick count of an
   // earlier picture, and the same log was charted from -20 to 60 first and from -50 to 100
   // later.
