@@ -34,6 +34,9 @@ QString HtmlLiteral(const QString& text) {
 
 // Space kept between two x axis labels, in pixels.
 constexpr int kLabelGap = 16;
+// Label steps tried, from the one that fits, for neighbouring labels that differ; each try
+// compares the labels shown, and only where two are equal the rows between them.
+constexpr int kStepTries = 16;
 // Rows are drawn with point markers while each row has at least this many pixels.
 constexpr double kMarkerSpacing = 6.0;
 // The y axis has at most five steps between its ends, so at most six labels: in the window's
@@ -303,12 +306,44 @@ void ChartWidget::SetRowLabels(int first, int last, double width) {
     widest = std::max(widest, metrics.horizontalAdvance(FromWindows1252(label(i))));
   }
   const int fit = std::max(1, static_cast<int>(width / (widest + kLabelGap)));
-  const int step = std::max(1, (count + fit - 1) / fit);
+  const int fittingStep = std::max(1, (count + fit - 1) / fit);
+
+  // Frame labels repeat (sequence numbers wrap at 1000), and a step that is a multiple of
+  // their period shows one label all along the axis. The step grows, a row at a time, until
+  // neighbouring labels differ wherever the rows between them do.
+  auto neighboursDiffer = [&](int step) {
+    for (int i = first; i + step <= last; i += step) {
+      if (label(i) != label(i + step)) continue;
+      for (int j = i + 1; j < i + step; ++j) {
+        if (label(j) != label(i)) return false;
+      }
+    }
+    return true;
+  };
+  int step = fittingStep;
+  for (int candidate = fittingStep; candidate < fittingStep + kStepTries; ++candidate) {
+    if (neighboursDiffer(candidate)) {
+      step = candidate;
+      break;
+    }
+  }
+
+  // A label is centred on its row; one that would stick out of the chart at either side (the
+  // last row's, usually) is left out rather than cut off.
+  const QRectF plot = chart_->plotArea();
+  const bool placed = plot.width() >= 10.0;
+  const double rowWidth = plot.width() / count;
   // QCategoryAxis wants distinct labels; a numbered comment keeps repeated frame labels apart
   // without showing.
   int k = 0;
   for (int i = first; i <= last; i += step) {
     const QString shown = FromWindows1252(label(i));
+    if (placed) {
+      const double centre = plot.left() + (i - first + 0.5) * rowWidth;
+      // Qt adds a margin around the text and rounds the label's place to a pixel.
+      const double half = metrics.horizontalAdvance(shown) / 2.0 + 2.0;
+      if (centre - half < 0 || centre + half > this->width()) continue;
+    }
     axisX_->append(HtmlLiteral(shown) + QStringLiteral("<!--%1-->").arg(k++), i);
     axisLabels_.append({i + 1, shown});
   }

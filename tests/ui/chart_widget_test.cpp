@@ -1,6 +1,8 @@
 // The Qt Charts adapter on screen: what a zoom, its reset and an emptied chart leave in the
-// window, and the y axis's range and labels.
+// window, the y axis's range and labels, and where the x axis labels go.
 #include <QCategoryAxis>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -8,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,14 +23,16 @@ namespace {
 // The size of MSChart1 in the window.
 constexpr QSize kChartSize(617, 265);
 
-// Fills `chart` with `values`, labelled "L1", "L2", ...
-void Fill(ChartWidget& chart, const std::vector<double>& values) {
+using Labeller = std::function<std::string(std::size_t)>;
+
+// Fills `chart` with `values`, row i labelled `label(i)` ("L1", "L2", ... by default).
+void Fill(ChartWidget& chart, const std::vector<double>& values, const Labeller& label = {}) {
   chart.SetRowCount(static_cast<int>(values.size()));
   for (std::size_t i = 0; i < values.size(); ++i) {
     chart.SetRow(static_cast<int>(i) + 1);
     chart.SetColumn(1);
     chart.SetData(std::to_string(values[i]));
-    chart.SetRowLabel("L" + std::to_string(i + 1));
+    chart.SetRowLabel(label ? label(i) : "L" + std::to_string(i + 1));
   }
 }
 
@@ -79,6 +84,28 @@ void Drag(ChartWidget& chart, double from, double to) {
   QTest::mouseMove(chart.viewport(), (start + end) / 2);
   QTest::mouseMove(chart.viewport(), end);
   QTest::mouseRelease(chart.viewport(), Qt::LeftButton, {}, end);
+}
+
+// The x axis labels as drawn: plain text and place in the view.
+QList<std::pair<QString, QRect>> DrawnRowLabels(ChartWidget& chart) {
+  QList<std::pair<QString, QRect>> drawn;
+  const double bottom = chart.chart()->plotArea().bottom();
+  for (QGraphicsItem* item : chart.scene()->items()) {
+    auto* text = qgraphicsitem_cast<QGraphicsTextItem*>(item);
+    if (text == nullptr || !text->isVisible() || text->toPlainText().isEmpty()) continue;
+    const QRectF area = text->sceneBoundingRect();
+    if (area.top() < bottom) continue;
+    drawn.append({text->toPlainText(), chart.mapFromScene(area).boundingRect()});
+  }
+  return drawn;
+}
+
+// Every label the chart chose is drawn, inside the chart.
+bool RowLabelsDrawnInside(ChartWidget& chart) {
+  const auto drawn = DrawnRowLabels(chart);
+  if (drawn.isEmpty() || drawn.size() != chart.AxisLabels().size()) return false;
+  return std::all_of(drawn.begin(), drawn.end(),
+                     [&](const auto& label) { return chart.rect().contains(label.second); });
 }
 
 double Step(const ChartWidget& chart) {
@@ -253,6 +280,46 @@ class ChartWidgetTest : public QObject {
     auto* axis = qobject_cast<QCategoryAxis*>(chart.ValueAxis());
     QVERIFY(axis);
     QCOMPARE(axis->categoriesLabels(), labels);
+  }
+
+  // Sequence numbers wrap at 1000; with 250,000 rows the label step was a multiple of 1000 and
+  // every label read "T#000".
+  void periodicLabelsStillDiffer() {
+    ChartWidget chart('.');
+    Fill(chart, std::vector<double>(250000, 1.0), [](std::size_t i) {
+      return "T#" + QStringLiteral("%1").arg(i % 1000, 3, 10, QChar(u'0')).toStdString();
+    });
+    // Over a range of widths, so that some fit a number of labels that divides 250.
+    for (int width = 300; width <= 900; width += 20) {
+      chart.resize(width, kChartSize.height());
+      chart.ZoomToRows(1, 250000);  // a change: redrawn for the new width
+      chart.Redraw();
+      const auto labels = chart.AxisLabels();
+      QVERIFY(labels.size() >= 3);
+      for (qsizetype i = 1; i < labels.size(); ++i) {
+        QVERIFY2(labels[i].second != labels[i - 1].second,
+                 qPrintable(QStringLiteral("%1 px: %2").arg(width).arg(labels[i].second)));
+        QCOMPARE(labels[i].first - labels[i - 1].first, labels[1].first - labels[0].first);
+      }
+    }
+
+    // Rows that all carry one label keep evenly spaced labels.
+    Fill(chart, std::vector<double>(1000, 1.0), [](std::size_t) { return std::string("T#005"); });
+    chart.Redraw();
+    QVERIFY(chart.AxisLabels().size() >= 5);
+  }
+
+  // A label stood centred on the last row and was cut off at the chart's right edge ("T#29").
+  void rowLabelsStayInsideTheChart() {
+    ChartWidget chart('.');
+    QVERIFY(Show(chart));
+    for (const int rows : {81, 91, 101, 111, 121}) {
+      Fill(chart, Zigzag(static_cast<std::size_t>(rows)), [](std::size_t i) {
+        return "T#" + QStringLiteral("%1").arg(i % 1000, 3, 10, QChar(u'0')).toStdString();
+      });
+      QVERIFY(Settle(chart));
+      QVERIFY2(RowLabelsDrawnInside(chart), qPrintable(QString::number(rows)));
+    }
   }
 };
 
