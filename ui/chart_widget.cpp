@@ -146,7 +146,7 @@ ChartWidget::ChartWidget(char decimalMark, QWidget* parent)
     if (RowCount() > 0 && first <= last) {
       ZoomToRows(first + 1, last + 1);
     } else {
-      Changed();
+      Changed(Wait::kNo);
     }
   });
 
@@ -157,8 +157,12 @@ ChartWidget::ChartWidget(char decimalMark, QWidget* parent)
     if (refitted_ || RowCount() == 0 || std::abs(area.width() - drawnWidth_) < 1.0) return;
     refitted_ = true;
     dirty_ = true;
-    Post();
+    Post(Wait::kNo);
   });
+
+  redrawTimer_.setSingleShot(true);
+  redrawTimer_.setTimerType(Qt::PreciseTimer);
+  connect(&redrawTimer_, &QTimer::timeout, this, &ChartWidget::Redraw);
 }
 
 void ChartWidget::SetRowCount(int rows) {
@@ -166,7 +170,7 @@ void ChartWidget::SetRowCount(int rows) {
   values_.assign(count, 0.0);
   labels_.assign(count, std::string());
   zoomed_ = false;
-  Changed();
+  Changed(Wait::kNo);
 }
 
 void ChartWidget::SetRow(int row) { row_ = row; }
@@ -177,13 +181,30 @@ void ChartWidget::SetColumn(int column) { column_ = column; }
 void ChartWidget::SetData(std::string_view text) {
   if (column_ != 1 || row_ < 1 || row_ > RowCount()) return;
   values_[static_cast<std::size_t>(row_ - 1)] = RegionalNumber(text, decimalMark_);
-  Changed();
+  Changed(Wait::kForInterval);
 }
 
 void ChartWidget::SetRowLabel(std::string_view label) {
   if (row_ < 1 || row_ > RowCount()) return;
   labels_[static_cast<std::size_t>(row_ - 1)] = label;
-  Changed();
+  Changed(Wait::kForInterval);
+}
+
+void ChartWidget::AddRows(int count) {
+  if (count < 1) return;
+  const std::size_t rows = values_.size() + static_cast<std::size_t>(count);
+  values_.resize(rows, 0.0);
+  labels_.resize(rows);
+  Changed(Wait::kForInterval);
+}
+
+void ChartWidget::SetMinimumRedrawInterval(int ms) {
+  minimumInterval_ = std::max(ms, 0);
+  // A redraw already waiting waits for the new interval instead.
+  if (redrawTimer_.isActive()) {
+    redrawTimer_.stop();
+    Post(Wait::kForInterval);
+  }
 }
 
 double ChartWidget::RowValue(int row) const {
@@ -204,13 +225,13 @@ void ChartWidget::ZoomToRows(int first, int last) {
   zoomed_ = first > 1 || last < n;
   zoomFirst_ = first - 1;
   zoomLast_ = last - 1;
-  Changed();
+  Changed(Wait::kNo);
 }
 
 void ChartWidget::ShowAllRows() {
   if (!zoomed_) return;
   zoomed_ = false;
-  Changed();
+  Changed(Wait::kNo);
 }
 
 int ChartWidget::FirstRowInView() const {
@@ -231,14 +252,22 @@ QList<std::pair<double, QString>> ChartWidget::ValueLabels() const { return valu
 
 QValueAxis* ChartWidget::ValueAxis() const { return axisY_; }
 
-void ChartWidget::Changed() {
+void ChartWidget::Changed(Wait wait) {
   dirty_ = true;
   refitted_ = false;
-  Post();
+  Post(wait);
 }
 
-void ChartWidget::Post() {
+void ChartWidget::Post(Wait wait) {
   if (redrawPosted_) return;
+  const qint64 left = wait == Wait::kForInterval && minimumInterval_ > 0 && lastRedraw_.isValid()
+                          ? minimumInterval_ - lastRedraw_.elapsed()
+                          : 0;
+  if (left > 0) {
+    if (!redrawTimer_.isActive()) redrawTimer_.start(static_cast<int>(left));
+    return;
+  }
+  redrawTimer_.stop();
   redrawPosted_ = true;
   QCoreApplication::postEvent(this, new QEvent(RedrawEvent()));
 }
@@ -352,12 +381,14 @@ void ChartWidget::SetRowLabels(int first, int last, double width) {
 void ChartWidget::Redraw() {
   if (!dirty_) return;
   dirty_ = false;
+  redrawTimer_.stop();
   const double width = PlotWidth();
   drawnWidth_ = width;
 
   settingRange_ = true;
   const auto done = qScopeGuard([this] {
     settingRange_ = false;
+    lastRedraw_.start();
     emit Redrawn();
   });
   const int n = RowCount();

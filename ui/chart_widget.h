@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QChartView>
+#include <QElapsedTimer>
 #include <QList>
 #include <QPointF>
+#include <QTimer>
 
 #include <string>
 #include <vector>
@@ -37,6 +39,16 @@ class ChartWidget : public QChartView, public ChartControl {
   void SetColumn(int column) override;
   void SetData(std::string_view text) override;
   void SetRowLabel(std::string_view label) override;
+
+  // Appends `count` empty rows after the last one (none for a count below 1). The rows held and
+  // the zoom stay as they are: a zoomed chart keeps showing the same rows, an unzoomed one
+  // shows all rows, the new ones included.
+  void AddRows(int count);
+
+  // The redraws that follow SetData, SetRowLabel and AddRows come at least `ms` after the last
+  // redraw (0, the default: as soon as the event loop runs); the changes meanwhile are drawn
+  // together. A new row count, a zoom and Redraw() are drawn at once.
+  void SetMinimumRedrawInterval(int ms);
 
   // What the rows hold; rows count from 1.
   [[nodiscard]] int RowCount() const { return static_cast<int>(values_.size()); }
@@ -73,8 +85,10 @@ class ChartWidget : public QChartView, public ChartControl {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
-  void Changed();
-  void Post();
+  // Data changes wait for the minimum redraw interval; everything else is drawn at once.
+  enum class Wait { kNo, kForInterval };
+  void Changed(Wait wait);
+  void Post(Wait wait);
   [[nodiscard]] double PlotWidth() const;
   void DrawNoRows();
   void SetValueScale(double low, double high);
@@ -97,6 +111,10 @@ class ChartWidget : public QChartView, public ChartControl {
   double drawnWidth_ = 0;
   QList<std::pair<int, QString>> axisLabels_;
   QList<std::pair<double, QString>> valueLabels_;
+
+  int minimumInterval_ = 0;
+  QElapsedTimer lastRedraw_;
+  QTimer redrawTimer_;
 
   QChart* chart_;
   QLineSeries* series_;

@@ -1,6 +1,7 @@
 // The Qt Charts adapter on screen: what a zoom, its reset and an emptied chart leave in the
-// window, the y axis's range and labels, and where the x axis labels go.
+// window, the y axis's range and labels, where the x axis labels go, and a growing chart.
 #include <QCategoryAxis>
+#include <QElapsedTimer>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
 #include <QScreen>
@@ -320,6 +321,92 @@ class ChartWidgetTest : public QObject {
       QVERIFY(Settle(chart));
       QVERIFY2(RowLabelsDrawnInside(chart), qPrintable(QString::number(rows)));
     }
+  }
+
+  // Following a growing log: new rows keep the zoom and the rows already there; an unzoomed
+  // chart shows the new rows.
+  void growingKeepsTheZoomAndTheRows() {
+    std::vector<double> values = Zigzag(100);
+    ChartWidget chart('.');
+    Fill(chart, values);
+    chart.ZoomToRows(20, 40);
+    chart.Redraw();
+    const QList<QPointF> zoomed = chart.DrawnPoints();
+
+    chart.AddRows(5);
+    for (int row = 101; row <= 105; ++row) {
+      chart.SetRow(row);
+      chart.SetData("50");
+      chart.SetRowLabel("N" + std::to_string(row));
+    }
+    chart.Redraw();
+    QCOMPARE(chart.RowCount(), 105);
+    QCOMPARE(chart.FirstRowInView(), 20);
+    QCOMPARE(chart.LastRowInView(), 40);
+    QCOMPARE(chart.DrawnPoints(), zoomed);
+    for (int row = 1; row <= 100; ++row) {
+      QCOMPARE(chart.RowValue(row), values[static_cast<std::size_t>(row - 1)]);
+    }
+    QCOMPARE(chart.RowLabel(100), QStringLiteral("L100"));
+    QCOMPARE(chart.RowLabel(103), QStringLiteral("N103"));
+
+    chart.ShowAllRows();
+    chart.Redraw();
+    chart.AddRows(2);
+    chart.SetRow(107);
+    chart.SetData("-60");
+    chart.Redraw();
+    QCOMPARE(chart.LastRowInView(), 107);
+    QCOMPARE(chart.DrawnPoints().back(), QPointF(106, -60));
+    QVERIFY(chart.DrawnPoints().contains(QPointF(104, 50)));
+    QVERIFY(chart.ValueAxis()->min() <= -60);
+    chart.AddRows(0);
+    chart.AddRows(-3);
+    QCOMPARE(chart.RowCount(), 107);
+  }
+
+  // While a growing log is followed the chart redraws at most every so often: a change waits
+  // until the interval since the last redraw has passed, and changes meanwhile are drawn
+  // together.
+  void redrawsKeepTheirInterval() {
+    constexpr int kInterval = 300;
+    ChartWidget chart('.');
+    Fill(chart, Zigzag(50));
+    chart.SetMinimumRedrawInterval(kInterval);
+    QElapsedTimer clock;
+    clock.start();
+    QList<qint64> redraws;
+    connect(&chart, &ChartWidget::Redrawn, this, [&] { redraws << clock.elapsed(); });
+    QTRY_COMPARE(redraws.size(), 1);  // a new row count is drawn at once
+
+    for (int round = 1; round <= 3; ++round) {
+      const QList<QPointF> before = chart.DrawnPoints();
+      for (int k = 0; k < 4; ++k) {
+        chart.AddRows(1);
+        chart.SetRow(chart.RowCount());
+        chart.SetData(std::to_string(100 * round + k));
+      }
+      QCoreApplication::processEvents();
+      if (clock.elapsed() - redraws.back() < kInterval - 20) {
+        QCOMPARE(redraws.size(), round);
+        QCOMPARE(chart.DrawnPoints(), before);
+      }
+      QTRY_COMPARE_WITH_TIMEOUT(redraws.size(), round + 1, 10 * kInterval);
+      QVERIFY(redraws[round] - redraws[round - 1] >= kInterval - 2);
+      QCOMPARE(chart.DrawnPoints().back(), QPointF(chart.RowCount() - 1, 100 * round + 3));
+    }
+
+    // With a minute to wait, a zoom is still drawn at once; the rows added meanwhile wait,
+    // until the interval goes back to 0.
+    chart.SetMinimumRedrawInterval(60000);
+    chart.ZoomToRows(5, 30);
+    QTRY_COMPARE(redraws.size(), 5);
+    chart.AddRows(1);
+    QCoreApplication::processEvents();
+    QCOMPARE(redraws.size(), 5);
+    chart.SetMinimumRedrawInterval(0);
+    QTRY_COMPARE(redraws.size(), 6);
+    QCOMPARE(chart.RowCount(), 63);
   }
 };
 
