@@ -1,25 +1,43 @@
 #include "ui/channel_chart.h"
 
 #include "core/number_text.h"
+#include "ui/chart_widget.h"
 #include "ui/text_codec.h"
 
 namespace vesk::ui {
+namespace {
+
+// Writes frame list entry `entry` of `session` into row `row` (from 1) of `chart`.
+void WriteEntry(ChartControl& chart, const DecoderSession& session, int ch, std::size_t entry,
+                int row) {
+  const std::string& label = session.frameList.At(entry);
+  const std::int64_t seq = SequenceNumber(label);
+  // Labels in the list always come from stored frames, so their numbers index the store.
+  const float value = seq >= 0 && seq < kFrameSlots
+                          ? session.frames[static_cast<std::size_t>(seq)].Values[ch]
+                          : 0.0f;
+  chart.SetRow(row);
+  chart.SetColumn(1);
+  chart.SetData(GeneralText(value, 7, session.decimalMark));
+  chart.SetRowLabel(label);
+}
+
+}  // namespace
 
 void FillChannelChart(ChartControl& chart, const DecoderSession& session, int ch) {
-  const FrameList& list = session.frameList;
-  const int rows = static_cast<int>(list.Count());
+  const int rows = static_cast<int>(session.frameList.Count());
   chart.SetRowCount(rows);
-  for (int i = 0; i < rows; ++i) {
-    const std::string& label = list.At(static_cast<std::size_t>(i));
-    const std::int64_t seq = SequenceNumber(label);
-    // Labels in the list always come from stored frames, so their numbers index the store.
-    const float value = seq >= 0 && seq < kFrameSlots
-                            ? session.frames[static_cast<std::size_t>(seq)].Values[ch]
-                            : 0.0f;
-    chart.SetRow(i + 1);
-    chart.SetColumn(1);
-    chart.SetData(GeneralText(value, 7, session.decimalMark));
-    chart.SetRowLabel(label);
+  for (int i = 0; i < rows; ++i) WriteEntry(chart, session, ch, static_cast<std::size_t>(i), i + 1);
+}
+
+void ExtendChannelChart(ChartWidget& chart, const DecoderSession& session, int ch,
+                        std::size_t fromEntry) {
+  const std::size_t count = session.frameList.Count();
+  if (fromEntry >= count) return;
+  const int first = chart.RowCount() + 1;
+  chart.AddRows(static_cast<int>(count - fromEntry));
+  for (std::size_t entry = fromEntry; entry < count; ++entry) {
+    WriteEntry(chart, session, ch, entry, first + static_cast<int>(entry - fromEntry));
   }
 }
 

@@ -34,8 +34,69 @@ QString HtmlLiteral(const QString& text) {
 
 // Space kept between two x axis labels, in pixels.
 constexpr int kLabelGap = 16;
+// Label steps tried, from the one that fits, for neighbouring labels that differ; each try
+// compares the labels shown, and only where two are equal the rows between them.
+constexpr int kStepTries = 16;
 // Rows are drawn with point markers while each row has at least this many pixels.
 constexpr double kMarkerSpacing = 6.0;
+// The y axis has at most five steps between its ends, so at most six labels: in the window's
+// plot, some 230 pixels high, they stand 45 pixels apart or more.
+constexpr int kMaxValueSteps = 5;
+// Rounding slack when placing data on multiples of a step, in steps.
+constexpr double kStepSlack = 1e-9;
+
+// The y axis: ends `first * step` and `last * step`, labels at every multiple of `step` between
+// them, written with `decimals` decimals.
+struct ValueScale {
+  double first;
+  double last;
+  double step;
+  int decimals;
+};
+
+// The decimals that write `step` exactly (0.25 -> 2, 5 -> 0).
+int StepDecimals(double step) {
+  double scaled = step;
+  for (int decimals = 0; decimals < 17; ++decimals, scaled *= 10) {
+    if (std::abs(scaled - std::round(scaled)) <= 1e-6 * scaled) return decimals;
+  }
+  return 17;
+}
+
+// The y axis for data from `low` to `high`, a function of these two only. The step is 1, 2,
+// 2.5 or 5 times a power of ten, the smallest that needs at most kMaxValueSteps steps between
+// ends on multiples of it (three to five steps, then); so each end lies less than one step
+// beyond the data, and the range passes zero only where the data does, reaching it only where
+// the data comes within a step of it. Flat data gets a range of a tenth of its leading power of
+// ten to either side (11.5 to 13.5 for 12.5), or -1 to 1 at zero.
+ValueScale FitValueScale(double low, double high) {
+  if (!std::isfinite(low) || !std::isfinite(high)) {
+    low = 0;
+    high = 1;
+  }
+  if (!(high > low)) {
+    const double pad = low == 0 ? 1.0 : std::pow(10.0, std::floor(std::log10(std::abs(low)))) / 10;
+    low -= pad;
+    high += pad;
+  }
+  const double unit = std::pow(10.0, std::floor(std::log10((high - low) / kMaxValueSteps)));
+  ValueScale scale{};
+  // The span is under 50 units, so a step of 20 units needs at most four steps.
+  for (const double mantissa : {1.0, 2.0, 2.5, 5.0, 10.0, 20.0}) {
+    const double step = mantissa * unit;
+    scale = {std::floor(low / step + kStepSlack), std::ceil(high / step - kStepSlack), step,
+             StepDecimals(step)};
+    if (scale.last - scale.first <= kMaxValueSteps) break;
+  }
+  return scale;
+}
+
+// `value` with `decimals` decimals and `decimalMark`, without thousands separators and without
+// a sign on zero ("1500,0", "-2.5", "0").
+QString ScaleNumber(double value, int decimals, char decimalMark) {
+  if (std::round(std::abs(value) * std::pow(10.0, decimals)) == 0) value = 0;
+  return QString::number(value, 'f', decimals).replace(u'.', QChar::fromLatin1(decimalMark));
+}
 
 }  // namespace
 
@@ -47,19 +108,23 @@ ChartWidget::ChartWidget(char decimalMark, QWidget* parent)
       chart_(QChartView::chart()),
       series_(new QLineSeries()),
       axisX_(new QCategoryAxis()),
-      axisY_(new QValueAxis()) {
+      axisY_(new QCategoryAxis()) {
   setFrameShape(QFrame::NoFrame);
   setRenderHint(QPainter::Antialiasing);
+  // Qt Charts paints point markers and label text partly outside the rectangles it reports as
+  // changed, so repainting only those leaves pieces of the previous picture behind (half-erased
+  // markers, old labels). The chart is small: every repaint redraws all of it.
+  setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
   chart_->legend()->hide();
   chart_->setBackgroundRoundness(0);
   chart_->setMargins(QMargins(2, 6, 10, 2));
   chart_->layout()->setContentsMargins(0, 0, 0, 0);
-  chart_->setLocalizeNumbers(true);  // the y axis with the regional decimal mark
 
   chart_->addSeries(series_);
+  // Both axes carry labels made here: the row labels, and the y values written with the chart's
+  // decimal mark at the steps FitValueScale chooses.
   axisX_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-  axisX_->setRange(0, 1);
-  axisY_->setRange(0, 1);
+  axisY_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
   chart_->addAxis(axisX_, Qt::AlignBottom);
   chart_->addAxis(axisY_, Qt::AlignLeft);
   series_->attachAxis(axisX_);
@@ -68,6 +133,7 @@ ChartWidget::ChartWidget(char decimalMark, QWidget* parent)
   pen.setWidthF(1.5);
   series_->setPen(pen);
   series_->setMarkerSize(5);
+  DrawNoRows();
 
   // A drag with the left button zooms the x axis (Qt's own rubber band); the rows inside the
   // new range become the rows in view, redrawn with their reduction, y axis and labels. A range
@@ -80,7 +146,7 @@ ChartWidget::ChartWidget(char decimalMark, QWidget* parent)
     if (RowCount() > 0 && first <= last) {
       ZoomToRows(first + 1, last + 1);
     } else {
-      Changed();
+      Changed(Wait::kNo);
     }
   });
 
@@ -91,8 +157,12 @@ ChartWidget::ChartWidget(char decimalMark, QWidget* parent)
     if (refitted_ || RowCount() == 0 || std::abs(area.width() - drawnWidth_) < 1.0) return;
     refitted_ = true;
     dirty_ = true;
-    Post();
+    Post(Wait::kNo);
   });
+
+  redrawTimer_.setSingleShot(true);
+  redrawTimer_.setTimerType(Qt::PreciseTimer);
+  connect(&redrawTimer_, &QTimer::timeout, this, &ChartWidget::Redraw);
 }
 
 void ChartWidget::SetRowCount(int rows) {
@@ -100,7 +170,7 @@ void ChartWidget::SetRowCount(int rows) {
   values_.assign(count, 0.0);
   labels_.assign(count, std::string());
   zoomed_ = false;
-  Changed();
+  Changed(Wait::kNo);
 }
 
 void ChartWidget::SetRow(int row) { row_ = row; }
@@ -111,13 +181,30 @@ void ChartWidget::SetColumn(int column) { column_ = column; }
 void ChartWidget::SetData(std::string_view text) {
   if (column_ != 1 || row_ < 1 || row_ > RowCount()) return;
   values_[static_cast<std::size_t>(row_ - 1)] = RegionalNumber(text, decimalMark_);
-  Changed();
+  Changed(Wait::kForInterval);
 }
 
 void ChartWidget::SetRowLabel(std::string_view label) {
   if (row_ < 1 || row_ > RowCount()) return;
   labels_[static_cast<std::size_t>(row_ - 1)] = label;
-  Changed();
+  Changed(Wait::kForInterval);
+}
+
+void ChartWidget::AddRows(int count) {
+  if (count < 1) return;
+  const std::size_t rows = values_.size() + static_cast<std::size_t>(count);
+  values_.resize(rows, 0.0);
+  labels_.resize(rows);
+  Changed(Wait::kForInterval);
+}
+
+void ChartWidget::SetMinimumRedrawInterval(int ms) {
+  minimumInterval_ = std::max(ms, 0);
+  // A redraw already waiting waits for the new interval instead.
+  if (redrawTimer_.isActive()) {
+    redrawTimer_.stop();
+    Post(Wait::kForInterval);
+  }
 }
 
 double ChartWidget::RowValue(int row) const {
@@ -138,13 +225,13 @@ void ChartWidget::ZoomToRows(int first, int last) {
   zoomed_ = first > 1 || last < n;
   zoomFirst_ = first - 1;
   zoomLast_ = last - 1;
-  Changed();
+  Changed(Wait::kNo);
 }
 
 void ChartWidget::ShowAllRows() {
   if (!zoomed_) return;
   zoomed_ = false;
-  Changed();
+  Changed(Wait::kNo);
 }
 
 int ChartWidget::FirstRowInView() const {
@@ -161,14 +248,26 @@ QList<QPointF> ChartWidget::DrawnPoints() const { return series_->points(); }
 
 QList<std::pair<int, QString>> ChartWidget::AxisLabels() const { return axisLabels_; }
 
-void ChartWidget::Changed() {
+QList<std::pair<double, QString>> ChartWidget::ValueLabels() const { return valueLabels_; }
+
+QValueAxis* ChartWidget::ValueAxis() const { return axisY_; }
+
+void ChartWidget::Changed(Wait wait) {
   dirty_ = true;
   refitted_ = false;
-  Post();
+  Post(wait);
 }
 
-void ChartWidget::Post() {
+void ChartWidget::Post(Wait wait) {
   if (redrawPosted_) return;
+  const qint64 left = wait == Wait::kForInterval && minimumInterval_ > 0 && lastRedraw_.isValid()
+                          ? minimumInterval_ - lastRedraw_.elapsed()
+                          : 0;
+  if (left > 0) {
+    if (!redrawTimer_.isActive()) redrawTimer_.start(static_cast<int>(left));
+    return;
+  }
+  redrawTimer_.stop();
   redrawPosted_ = true;
   QCoreApplication::postEvent(this, new QEvent(RedrawEvent()));
 }
@@ -188,22 +287,113 @@ double ChartWidget::PlotWidth() const {
   return width >= 10.0 ? width : std::max(50.0, static_cast<double>(this->width()) - 60.0);
 }
 
+// What a new chart shows, and a chart without rows again whatever it showed before.
+void ChartWidget::DrawNoRows() {
+  series_->clear();
+  series_->setPointsVisible(false);
+  for (const QString& label : axisX_->categoriesLabels()) axisX_->remove(label);
+  axisLabels_.clear();
+  axisX_->setStartValue(0);
+  axisX_->setRange(0, 1);
+  // Qt lays out an axis without categories not at all and keeps the lines of its last layout;
+  // one blank category gives a new chart and an emptied one the same axis.
+  axisX_->append(QString(), 1);
+  SetValueScale(0, 1);
+}
+
+void ChartWidget::SetValueScale(double low, double high) {
+  const ValueScale scale = FitValueScale(low, high);
+  for (const QString& label : axisY_->categoriesLabels()) axisY_->remove(label);
+  valueLabels_.clear();
+  // A category ends at each label: the first one below the range, so that its label stands on
+  // the bottom end.
+  axisY_->setStartValue((scale.first - 1) * scale.step);
+  axisY_->setRange(scale.first * scale.step, scale.last * scale.step);
+  for (double i = scale.first; i <= scale.last; ++i) {
+    const double value = i * scale.step;
+    const QString text = ScaleNumber(value, scale.decimals, decimalMark_);
+    axisY_->append(text, value);
+    valueLabels_.append({value, text});
+  }
+}
+
+void ChartWidget::SetRowLabels(int first, int last, double width) {
+  // The start value only moves while there are no categories; left in place, it would keep a
+  // grid line of an earlier range.
+  for (const QString& label : axisX_->categoriesLabels()) axisX_->remove(label);
+  axisLabels_.clear();
+  axisX_->setStartValue(first - 0.5);
+  const int count = last - first + 1;
+  auto label = [this](int i) -> const std::string& { return labels_[static_cast<std::size_t>(i)]; };
+
+  // Labels at evenly spaced rows, as many as fit side by side.
+  const QFontMetrics metrics(axisX_->labelsFont());
+  int widest = 0;
+  const int samples = std::min(count, 64);
+  for (int s = 0; s < samples; ++s) {
+    const int i = first + static_cast<int>(static_cast<long long>(count) * s / samples);
+    widest = std::max(widest, metrics.horizontalAdvance(FromWindows1252(label(i))));
+  }
+  const int fit = std::max(1, static_cast<int>(width / (widest + kLabelGap)));
+  const int fittingStep = std::max(1, (count + fit - 1) / fit);
+
+  // Frame labels repeat (sequence numbers wrap at 1000), and a step that is a multiple of
+  // their period shows one label all along the axis. The step grows, a row at a time, until
+  // neighbouring labels differ wherever the rows between them do.
+  auto neighboursDiffer = [&](int step) {
+    for (int i = first; i + step <= last; i += step) {
+      if (label(i) != label(i + step)) continue;
+      for (int j = i + 1; j < i + step; ++j) {
+        if (label(j) != label(i)) return false;
+      }
+    }
+    return true;
+  };
+  int step = fittingStep;
+  for (int candidate = fittingStep; candidate < fittingStep + kStepTries; ++candidate) {
+    if (neighboursDiffer(candidate)) {
+      step = candidate;
+      break;
+    }
+  }
+
+  // A label is centred on its row; one that would stick out of the chart at either side (the
+  // last row's, usually) is left out rather than cut off.
+  const QRectF plot = chart_->plotArea();
+  const bool placed = plot.width() >= 10.0;
+  const double rowWidth = plot.width() / count;
+  // QCategoryAxis wants distinct labels; a numbered comment keeps repeated frame labels apart
+  // without showing.
+  int k = 0;
+  for (int i = first; i <= last; i += step) {
+    const QString shown = FromWindows1252(label(i));
+    if (placed) {
+      const double centre = plot.left() + (i - first + 0.5) * rowWidth;
+      // Qt adds a margin around the text and rounds the label's place to a pixel.
+      const double half = metrics.horizontalAdvance(shown) / 2.0 + 2.0;
+      if (centre - half < 0 || centre + half > this->width()) continue;
+    }
+    axisX_->append(HtmlLiteral(shown) + QStringLiteral("<!--%1-->").arg(k++), i);
+    axisLabels_.append({i + 1, shown});
+  }
+}
+
 void ChartWidget::Redraw() {
   if (!dirty_) return;
   dirty_ = false;
+  redrawTimer_.stop();
   const double width = PlotWidth();
   drawnWidth_ = width;
-  for (const QString& label : axisX_->categoriesLabels()) axisX_->remove(label);
-  axisLabels_.clear();
 
   settingRange_ = true;
-  const auto done = qScopeGuard([this] { settingRange_ = false; });
+  const auto done = qScopeGuard([this] {
+    settingRange_ = false;
+    lastRedraw_.start();
+    emit Redrawn();
+  });
   const int n = RowCount();
   if (n == 0) {
-    series_->clear();
-    axisX_->setStartValue(0);
-    axisX_->setRange(0, 1);
-    axisY_->setRange(0, 1);
+    DrawNoRows();
     return;
   }
   const int first = zoomed_ ? zoomFirst_ : 0;
@@ -242,34 +432,12 @@ void ChartWidget::Redraw() {
     low = std::min(low, p.y());
     high = std::max(high, p.y());
   }
-  const double span = high - low;
-  const double pad = span > 0 ? span * 0.05 : (high != 0 ? std::abs(high) * 0.1 : 1.0);
-  axisY_->setRange(low - pad, high + pad);
-  axisY_->applyNiceNumbers();
+  SetValueScale(low, high);
 
-  axisX_->setStartValue(first - 0.5);
   axisX_->setRange(first - 0.5, last + 0.5);
   series_->setPointsVisible(width / count >= kMarkerSpacing);
   series_->replace(points);
-
-  // Labels at evenly spaced rows, as many as fit side by side. QCategoryAxis wants distinct
-  // labels; a numbered comment keeps repeated frame labels apart without showing.
-  const QFontMetrics metrics(axisX_->labelsFont());
-  int widest = 0;
-  const int samples = std::min(count, 64);
-  for (int s = 0; s < samples; ++s) {
-    const int i = first + static_cast<int>(static_cast<long long>(count) * s / samples);
-    widest = std::max(
-        widest, metrics.horizontalAdvance(FromWindows1252(labels_[static_cast<std::size_t>(i)])));
-  }
-  const int fit = std::max(1, static_cast<int>(width / (widest + kLabelGap)));
-  const int step = std::max(1, (count + fit - 1) / fit);
-  int k = 0;
-  for (int i = first; i <= last; i += step) {
-    const QString shown = FromWindows1252(labels_[static_cast<std::size_t>(i)]);
-    axisX_->append(HtmlLiteral(shown) + QStringLiteral("<!--%1-->").arg(k++), i);
-    axisLabels_.append({i + 1, shown});
-  }
+  SetRowLabels(first, last, width);
 }
 
 void ChartWidget::mousePressEvent(QMouseEvent* event) {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QChartView>
+#include <QElapsedTimer>
 #include <QList>
 #include <QPointF>
+#include <QTimer>
 
 #include <string>
 #include <vector>
@@ -21,20 +23,32 @@ namespace vesk::ui {
 // or on Redraw()), with at most two points per pixel column of the plot: where rows outnumber
 // the pixels, each column shows the minimum and maximum of its rows, which gives the same
 // picture as all rows. The x axis carries the row labels, thinned to what fits; the y axis
-// fits the rows in view. A drag with the left button zooms to the rows dragged over; a right
-// click or a double click returns to all rows.
+// fits the rows in view on round steps. A drag with the left button zooms to the rows dragged
+// over; a right click or a double click returns to all rows.
 class ChartWidget : public QChartView, public ChartControl {
   Q_OBJECT
 
  public:
-  // Cell data is read back with `decimalMark`, the mark it is written with.
+  // Cell data is read back with `decimalMark`, the mark it is written with; the y axis labels
+  // are written with it too.
   explicit ChartWidget(char decimalMark, QWidget* parent = nullptr);
 
+  // A new set of rows, all empty; shows all rows.
   void SetRowCount(int rows) override;
   void SetRow(int row) override;
   void SetColumn(int column) override;
   void SetData(std::string_view text) override;
   void SetRowLabel(std::string_view label) override;
+
+  // Appends `count` empty rows after the last one (none for a count below 1). The rows held and
+  // the zoom stay as they are: a zoomed chart keeps showing the same rows, an unzoomed one
+  // shows all rows, the new ones included.
+  void AddRows(int count);
+
+  // The redraws that follow SetData, SetRowLabel and AddRows come at least `ms` after the last
+  // redraw (0, the default: as soon as the event loop runs); the changes meanwhile are drawn
+  // together. A new row count, a zoom and Redraw() are drawn at once.
+  void SetMinimumRedrawInterval(int ms);
 
   // What the rows hold; rows count from 1.
   [[nodiscard]] int RowCount() const { return static_cast<int>(values_.size()); }
@@ -55,7 +69,14 @@ class ChartWidget : public QChartView, public ChartControl {
   [[nodiscard]] QList<QPointF> DrawnPoints() const;
   // The x axis labels as shown (plain text) with the row (from 1) each stands at.
   [[nodiscard]] QList<std::pair<int, QString>> AxisLabels() const;
-  [[nodiscard]] QValueAxis* ValueAxis() const { return axisY_; }
+  // The y axis labels as shown, bottom to top, with the value each stands at.
+  [[nodiscard]] QList<std::pair<double, QString>> ValueLabels() const;
+  // The y axis, for its range.
+  [[nodiscard]] QValueAxis* ValueAxis() const;
+
+ signals:
+  // The series, axes and labels have been rebuilt.
+  void Redrawn();
 
  protected:
   bool event(QEvent* event) override;
@@ -64,9 +85,14 @@ class ChartWidget : public QChartView, public ChartControl {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
-  void Changed();
-  void Post();
+  // Data changes wait for the minimum redraw interval; everything else is drawn at once.
+  enum class Wait { kNo, kForInterval };
+  void Changed(Wait wait);
+  void Post(Wait wait);
   [[nodiscard]] double PlotWidth() const;
+  void DrawNoRows();
+  void SetValueScale(double low, double high);
+  void SetRowLabels(int first, int last, double width);
 
   char decimalMark_;
   std::vector<double> values_;
@@ -84,11 +110,16 @@ class ChartWidget : public QChartView, public ChartControl {
   bool refitted_ = false;  // redrawn for the plot's width since the last change
   double drawnWidth_ = 0;
   QList<std::pair<int, QString>> axisLabels_;
+  QList<std::pair<double, QString>> valueLabels_;
+
+  int minimumInterval_ = 0;
+  QElapsedTimer lastRedraw_;
+  QTimer redrawTimer_;
 
   QChart* chart_;
   QLineSeries* series_;
   QCategoryAxis* axisX_;
-  QValueAxis* axisY_;
+  QCategoryAxis* axisY_;
   bool settingRange_ = false;
 };
 

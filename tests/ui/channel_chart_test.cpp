@@ -169,6 +169,38 @@ class ChannelChartTest : public QObject {
     QCOMPARE(chart->RowValue(1), 15.17);
   }
 
+  // Following a growing log: the new list entries become new rows, written as a fill writes
+  // them; the rows already charted and the zoom stay.
+  void extensionAppendsTheNewEntries() {
+    DecoderSession session;
+    session.decimalMark = ',';
+    auto add = [&](int seq, float volts) {
+      session.frames[static_cast<std::size_t>(seq)].Values[0] = volts;
+      session.frameList.Append(QStringLiteral("T#%1").arg(seq, 3, 10, QChar(u'0')).toStdString());
+    };
+    for (int seq = 0; seq < 30; ++seq) add(seq, 12.0f + static_cast<float>(seq % 4) / 4);
+    ChartWidget chart(',');
+    FillChannelChart(chart, session, 0);
+    chart.ZoomToRows(5, 12);
+    chart.Redraw();
+
+    add(30, 9.5f);
+    add(31, 14.25f);
+    ExtendChannelChart(chart, session, 0, 30);
+    ExtendChannelChart(chart, session, 0, 32);  // nothing new
+    chart.Redraw();
+    ChartWidget filled(',');
+    FillChannelChart(filled, session, 0);
+    QCOMPARE(chart.RowCount(), 32);
+    for (int row = 1; row <= 32; ++row) {
+      QCOMPARE(chart.RowValue(row), filled.RowValue(row));
+      QCOMPARE(chart.RowLabel(row), filled.RowLabel(row));
+    }
+    QCOMPARE(chart.RowValue(32), 14.25);
+    QCOMPARE(chart.FirstRowInView(), 5);
+    QCOMPARE(chart.LastRowInView(), 12);
+  }
+
   // More rows than pixels: at most two points per pixel column, and every extreme kept.
   void manyRowsAreReducedKeepingTheExtremes() {
     ChartWidget chart('.');
