@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QMainWindow>
+#include <QString>
 
 #include <array>
 #include <cstddef>
@@ -17,6 +19,8 @@
 
 class QAction;
 class QButtonGroup;
+class QFileSystemWatcher;
+class QTimer;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -27,6 +31,7 @@ class QRadioButton;
 namespace vesk::ui {
 
 class ChartWidget;
+class FittedTextBox;
 class FrameListModel;
 class LogPane;
 class Shape;
@@ -47,10 +52,16 @@ class Form1 : public QMainWindow, public RunObserver {
 
   // The commands of the menus and the Exit button.
   void OpenCommand();
-  // The open command after its dialog: opens `path` (the dialog's answer; empty after a cancel).
+  // The open command after its dialog: opens `path` (the dialog's answer; empty after a
+  // cancel). A log named on the command line or dropped on the window is opened this way.
   void OpenLog(const QString& path);
   void ExitCommand();
   void InfoCommand();
+
+  // Whether the window follows the log of its latest run (the Follow Log switch was on).
+  [[nodiscard]] bool Following() const { return followed_ != nullptr; }
+  // Looks at the followed log for appended lines, as the file watch and its timer do.
+  void LookAtFollowedLog();
 
   // Selects an entry of the frame selector (from 0) as the user would; the frame selection
   // runs, pending window events included.
@@ -72,6 +83,12 @@ class Form1 : public QMainWindow, public RunObserver {
   void FrameAdded(const TelemetryReport& report, const FrameRecord& frame,
                   std::uint64_t lineNumber) override;
   void RunFinished(std::size_t frameCount) override;
+  void ReadProgress(std::uint64_t bytesRead, std::uint64_t logSize) override;
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void BuildControls();
@@ -84,17 +101,47 @@ class Form1 : public QMainWindow, public RunObserver {
   void ChannelSelected(int ch);
   void HighlightValueBox(int ch);
   void ToggleSwitch(QAction* item, bool& value);
+  void SetAccessibleNames();
 
+  // The status line: `text`, whose `paths` lose their middle first where it is too long.
+  void ShowStatus(const QString& text, const QList<QString>& paths = {});
+  // The status line after a run over `path`: the path, or "no VESK frames found" when the run
+  // found none; the problems ("FILE: REASON", joined by "; ") in the path's place. `suffix`
+  // follows, telling how following stands.
+  void ShowRunStatus(const QString& path, const RunOutcome& outcome, const QString& suffix = {});
+
+  // Following: what the lines appended to the log changed in the window, since `before`
+  // entries were in the frame list and entry `selected` was the selected one.
+  void AppendedLines(std::size_t before, int selected, const DecodeRun::Appended& appended);
+  // Ends following; `reason` goes into the status line unless it is empty. With
+  // `decodeHeldLine` a held last line is decoded first.
+  void EndFollowing(const QString& reason, bool decodeHeldLine);
+  void ToggleFollowing();
   DecoderSession& session_;
   Platform platform_;
   DiskSideFiles sideFiles_;
   // Counts open commands, so that a run that ends after a later one leaves that one's status.
   std::uint64_t opens_ = 0;
+  // Where the open dialog starts: the folder of the latest log opened, or the current folder.
+  QString dialogFolder_;
+
+  // The progress of a long run in the status line.
+  qint64 runStartedAt_ = 0;      // ms on the platform's clock
+  qint64 progressShownAt_ = -1;  // ms into the run; -1 while none is shown
+  QString runPath_;
+
+  // Following the log of the latest run.
+  bool followLog_ = false;
+  std::unique_ptr<DecodeRun> followed_;
+  QString followedPath_;
+  QFileSystemWatcher* watcher_ = nullptr;
+  QTimer* poll_ = nullptr;
+  bool looking_ = false;
 
   QLineEdit* text3_[2] = {};
   QComboBox* combo1_ = nullptr;
   FrameListModel* frameListModel_ = nullptr;
-  QLineEdit* text2_ = nullptr;
+  FittedTextBox* text2_ = nullptr;
   QGroupBox* frame2_ = nullptr;
   std::array<QRadioButton*, kChannelCount> option1_{};
   QButtonGroup* options_ = nullptr;
@@ -110,9 +157,10 @@ class Form1 : public QMainWindow, public RunObserver {
   ChartWidget* chart_ = nullptr;
   LogPane* richTextBox1_ = nullptr;
   QPushButton* commandExit_ = nullptr;
-  QLineEdit* text4_ = nullptr;
+  FittedTextBox* text4_ = nullptr;
   QAction* writeRawFile_ = nullptr;
   QAction* writeTlmFile_ = nullptr;
+  QAction* followLogItem_ = nullptr;
   std::unique_ptr<FrameView> frameView_;
 };
 

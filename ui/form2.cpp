@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QWidget>
 
 #include <functional>
@@ -94,6 +95,11 @@ QWidget* LoadForm2(ShellOpen& shell) {
                          TwipsRect(4440, 2400, 1215, 375));
   command1->setFont(WindowFont());
   QObject::connect(command1, &QPushButton::clicked, form, &QWidget::close);
+  // Return and Escape close it as "Ok" does, as in any message window.
+  for (const QKeySequence& key :
+       {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter), QKeySequence(Qt::Key_Escape)}) {
+    QObject::connect(new QShortcut(key, form), &QShortcut::activated, form, &QWidget::close);
+  }
 
   auto* picture1 =
       Place(new QLabel(form), QStringLiteral("Picture1"), TwipsRect(3840, 120, 1800, 1575));

@@ -14,8 +14,33 @@ void SetLineText(QLineEdit* box, const QString& text) {
   box->setCursorPosition(0);
 }
 
+FrameView::FrameView(const DecoderSession& session, const Controls& controls)
+    : session_(session), controls_(controls) {
+  for (std::size_t k = 0; k < controls_.lamps.size(); ++k) {
+    Shape* lamp = controls_.lamps[k];
+    lamp->setAccessibleName(QStringLiteral("status bit %1").arg(k + 1));
+    lamp->setAccessibleDescription(QStringLiteral("no frame shown yet"));
+    lamp->setToolTip(QStringLiteral("status bit %1: no frame shown yet").arg(k + 1));
+  }
+}
+
+// Says in words what the lamp's colour says, for those who cannot tell red from green and for
+// screen readers: "status bit 3: 1, green: Connected / TextSpeak active".
+void FrameView::DescribeLamp(std::size_t k, std::optional<char> bit, bool off) {
+  const QString name =
+      QStringLiteral("status bit %1: ").arg(k + 1) +
+      (bit ? FromWindows1252(std::string_view(&*bit, 1)) : QStringLiteral("missing"));
+  QString description = off ? QStringLiteral("red") : QStringLiteral("green");
+  if (bit == '1' && k == 0) description += QStringLiteral(": ") + kSolarMessage;
+  if (bit == '1' && k == 2) description += QStringLiteral(": ") + kTextSpeakMessage;
+  Shape* lamp = controls_.lamps[k];
+  lamp->setAccessibleName(name);
+  lamp->setAccessibleDescription(description);
+  lamp->setToolTip(name + QStringLiteral(", ") + description);
+}
+
 void FrameView::ShowCounter(std::size_t index, std::size_t count) {
-  SetLineText(controls_.counter, QStringLiteral("#%1/%2").arg(index + 1).arg(count));
+  controls_.counter->SetFittedText(QStringLiteral("#%1/%2").arg(index + 1).arg(count));
 }
 
 void FrameView::ShowFrame(std::int64_t seq) {
@@ -30,6 +55,7 @@ void FrameView::ShowFrame(std::int64_t seq) {
     // "0" is red; any other character, and one missing from a short field, is green.
     const bool off = k < bits.size() && bits[k] == '0';
     controls_.lamps[k]->SetFillColor(FromBgr(off ? kRed : kGreen));
+    DescribeLamp(k, k < bits.size() ? std::optional<char>(bits[k]) : std::nullopt, off);
   }
   SetLineText(controls_.solarMessage, !bits.empty() && bits[0] == '1' ? kSolarMessage : QString());
   SetLineText(controls_.textSpeakMessage,

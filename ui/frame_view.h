@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "core/channels.h"
 #include "core/session.h"
@@ -13,6 +14,7 @@ class QLineEdit;
 
 namespace vesk::ui {
 
+class FittedTextBox;
 class Shape;
 
 // The frame view: one decoded frame of the session shown in the window's controls, its five
@@ -24,7 +26,7 @@ class FrameView {
 
   // The controls it writes to; they belong to the window.
   struct Controls {
-    QLineEdit* counter = nullptr;                    // Text2
+    FittedTextBox* counter = nullptr;                // Text2
     std::array<QLineEdit*, kChannelCount> values{};  // Text1(0) to Text1(4)
     std::array<Shape*, kLamps> lamps{};              // Shape1 to Shape8
     QLineEdit* solarMessage = nullptr;               // Text5, status bit 1
@@ -32,8 +34,8 @@ class FrameView {
     QLineEdit* frameText = nullptr;                  // Text3(0)
   };
 
-  FrameView(const DecoderSession& session, const Controls& controls)
-      : session_(session), controls_(controls) {}
+  // Also names the lamps for screen readers (and their tool tips) until a frame is shown.
+  FrameView(const DecoderSession& session, const Controls& controls);
 
   // The counter of the frame selection: "#2/12" for the second of twelve entries (`index`
   // from 0).
@@ -42,6 +44,8 @@ class FrameView {
   void ShowFrame(std::int64_t seq);
 
  private:
+  void DescribeLamp(std::size_t k, std::optional<char> bit, bool off);
+
   const DecoderSession& session_;
   Controls controls_;
 };

@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDesktopServices>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLocale>
@@ -43,8 +45,11 @@ class QtFileDialog : public FileDialog {
   QString Show(const OpenDialogSettings& settings, QWidget* owner) override {
     const QStringList filters = QtNameFilters(settings.Filter);
     QString selected = filters.value(settings.FilterIndex - 1);
-    return QFileDialog::getOpenFileName(owner, QString(), settings.FileName,
-                                        filters.join(QStringLiteral(";;")), &selected);
+    const QString start = settings.FileName.isEmpty()
+                              ? settings.InitDir
+                              : QDir(settings.InitDir).filePath(settings.FileName);
+    return QFileDialog::getOpenFileName(owner, QString(), start, filters.join(QStringLiteral(";;")),
+                                        &selected);
   }
 };
 
@@ -93,13 +98,26 @@ class QtShellOpen : public ShellOpen {
 
 }  // namespace
 
+Clock& SteadyClock() {
+  class Steady : public Clock {
+   public:
+    Steady() { timer_.start(); }
+    qint64 Milliseconds() override { return timer_.elapsed(); }
+
+   private:
+    QElapsedTimer timer_;
+  };
+  static Steady clock;
+  return clock;
+}
+
 Platform QtPlatform() {
   static QtFileDialog dialog;
   static QtBusyPointer pointer;
   static QtEventPump events;
   static QtProgramEnd end;
   static QtShellOpen shell;
-  return {&dialog, &pointer, &events, &end, &shell};
+  return {&dialog, &pointer, &events, &end, &shell, &SteadyClock()};
 }
 
 }  // namespace vesk::ui

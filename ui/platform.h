@@ -14,6 +14,7 @@ struct OpenDialogSettings {
   QString Filter;       // pairs "description|pattern", joined by "|"
   int FilterIndex = 1;  // the filter shown first, counted from 1
   int Action = 1;       // 1: show as a file-open dialog
+  QString InitDir;      // the folder the dialog starts in
 };
 
 // The file dialog.
@@ -56,16 +57,26 @@ class ShellOpen {
   virtual void Open(const QString& address) = 0;
 };
 
+// Milliseconds since a fixed moment, for timing a run's progress.
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual qint64 Milliseconds() = 0;
+};
+
 struct Platform {
   FileDialog* dialog = nullptr;
   BusyPointer* pointer = nullptr;
   EventPump* events = nullptr;
   ProgramEnd* end = nullptr;
   ShellOpen* shell = nullptr;
+  Clock* clock = nullptr;  // the real one when not given
 };
 
 // The real services of the window system.
 [[nodiscard]] Platform QtPlatform();
+// The real clock.
+[[nodiscard]] Clock& SteadyClock();
 
 // The dialog's filter text as Qt's name filters: "Text Files (*.txt)|*.txt" gives
 // "Text Files (*.txt)". A pattern "*.*" means every file, as it does in the filter's own

@@ -5,10 +5,22 @@
 //   run_s painted_s second_s chart_s rows
 //
 // With --once, only the first open runs: for measuring the window's peak memory on one log.
+// With --no-progress, the window's clock stands still, so that a long run shows no progress in
+// the status line: the difference to a run without it is what the progress costs.
+//
+// With --selector, one window opens the log and its frame selector drops its list down,
+// RUNS times; prints the best time from showPopup to the list painted, in seconds:
+//   selector_s entries
 //
 // With --memory, one window opens the log three times and the resident memory (VmRSS) is
 // printed before the first open, after it and after the third, in KiB:
 //   rss_before_kib rss_one_kib rss_three_kib
+//
+// With --follow-delay LOG (LOG a file to create), a window follows LOG while 50 frame lines are
+// appended to it, one every 100 ms, each in one write; prints the median and the slowest time
+// from a line's write to the counter showing it, painted, in milliseconds (the file system's
+// notification or the window's poll, the look, the repaint):
+//   delay_ms delay_max_ms
 //
 // With --follow (and no LOG), a log pane as the window has it, holding 250,000 tagged lines,
 // takes 200 runs of 5 lines each at its end, as when following a log that is still being
@@ -17,11 +29,18 @@
 // time of the pane's repaint after it, in microseconds, for each of the two:
 //   follow_us follow_max_us follow_paint_us still_us still_max_us still_paint_us
 //
-//   vesk-ui-bench [--no-tlm] [--no-raw] [--once | --memory] [--runs N] LOG
+//   vesk-ui-bench [--no-tlm] [--no-raw] [--no-progress] [--once | --memory | --selector]
+//                 [--runs N] LOG
 //   vesk-ui-bench --follow
+//   vesk-ui-bench --follow-delay LOG
+#include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -29,6 +48,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -69,6 +89,33 @@ class NoEnd : public vesk::ui::ProgramEnd {
   void End() override {}
 };
 
+// A clock that stands still: no run takes long enough to show its progress.
+class StillClock : public vesk::ui::Clock {
+ public:
+  qint64 Milliseconds() override { return 0; }
+};
+
+// A shown window on the bench's services, its open dialog answering `log`, its side files as
+// given; `clock` in place of the real one when given.
+struct BenchWindow {
+  BenchWindow(const char* log, bool tlm, bool raw, vesk::ui::Clock* clock = nullptr)
+      : dialog(QString::fromLocal8Bit(log)) {
+    session.WriteTLMFile = tlm;
+    session.WriteRawFile = raw;
+    form = std::make_unique<vesk::ui::Form1>(
+        session, vesk::ui::Platform{&dialog, &pointer, &pump, &end, nullptr, clock});
+    form->show();
+    QCoreApplication::processEvents();
+  }
+
+  vesk::DecoderSession session;
+  AnswerDialog dialog;
+  TimedPointer pointer;
+  Pump pump;
+  NoEnd end;
+  std::unique_ptr<vesk::ui::Form1> form;
+};
+
 double Seconds(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double>(b - a).count();
 }
@@ -86,16 +133,8 @@ long ResidentKib() {
 // One window opens the log three times; prints its resident memory before, after the first
 // open and after the third.
 int MeasureMemory(const char* log, bool tlm, bool raw) {
-  vesk::DecoderSession session;
-  session.WriteTLMFile = tlm;
-  session.WriteRawFile = raw;
-  AnswerDialog dialog(QString::fromLocal8Bit(log));
-  TimedPointer pointer;
-  Pump pump;
-  NoEnd end;
-  vesk::ui::Form1 form(session, {&dialog, &pointer, &pump, &end});
-  form.show();
-  QCoreApplication::processEvents();
+  BenchWindow window(log, tlm, raw);
+  vesk::ui::Form1& form = *window.form;
   form.repaint();
   long rss[3] = {ResidentKib(), 0, 0};
   for (int open = 1; open <= 3; ++open) {
@@ -109,7 +148,63 @@ int MeasureMemory(const char* log, bool tlm, bool raw) {
   return 0;
 }
 
+// One window opens the log; its frame selector drops its list down `runs` times.
+int MeasureSelector(const char* log, int runs) {
+  BenchWindow window(log, false, false);
+  vesk::ui::Form1& form = *window.form;
+  form.OpenCommand();
+  QCoreApplication::processEvents();
+  auto* combo = form.findChild<QComboBox*>(QStringLiteral("Combo1"));
+  double best = 1e300;
+  for (int r = 0; r < runs; ++r) {
+    const Clock::time_point start = Clock::now();
+    combo->showPopup();
+    QCoreApplication::processEvents();
+    combo->view()->viewport()->repaint();
+    best = std::min(best, Seconds(start, Clock::now()));
+    combo->hidePopup();
+    QCoreApplication::processEvents();
+  }
+  std::printf("%.4f %d\n", best, combo->count());
+  return 0;
+}
+
 }  // namespace
+
+// A window following a log that grows by a line every 100 ms; see the top.
+int MeasureFollowDelay(const char* log) {
+  std::ofstream(log, std::ios::binary | std::ios::trunc).flush();
+  BenchWindow window(log, true, true);
+  vesk::ui::Form1& form = *window.form;
+  form.findChild<QAction*>(QStringLiteral("FollowLog"))->trigger();
+  form.OpenCommand();
+  auto* counter = form.findChild<QLineEdit*>(QStringLiteral("Text2"));
+  std::vector<double> delays;
+  Clock::time_point written;
+  int lines = 0;
+  QTimer writer;
+  QObject::connect(&writer, &QTimer::timeout, [&] {
+    char line[96];
+    const int n = std::snprintf(line, sizeof line,
+                                "VESK>APRS:T#%03d,125,040,030,010,100,10100000\r\n", lines % 1000);
+    std::ofstream out(log, std::ios::binary | std::ios::app);
+    out.write(line, n);
+    out.flush();
+    written = Clock::now();
+    ++lines;
+  });
+  QObject::connect(counter, &QLineEdit::textChanged, [&](const QString& text) {
+    if (text != QStringLiteral("#%1/%1").arg(lines)) return;
+    counter->repaint();
+    delays.push_back(Seconds(written, Clock::now()) * 1000);
+    if (delays.size() == 50) QCoreApplication::quit();
+  });
+  writer.start(100);
+  QCoreApplication::exec();
+  std::sort(delays.begin(), delays.end());
+  std::printf("%.2f %.2f\n", delays[delays.size() / 2], delays.back());
+  return 0;
+}
 
 // Runs of 5 lines at the end of a pane of 250,000 lines; see the top.
 int MeasureFollow() {
@@ -165,7 +260,10 @@ int main(int argc, char** argv) {
   bool raw = true;
   bool once = false;
   bool memory = false;
+  bool progress = true;
+  bool selector = false;
   bool follow = false;
+  bool followDelay = false;
   int runs = 3;
   const char* log = nullptr;
   for (int i = 1; i < argc; ++i) {
@@ -173,6 +271,12 @@ int main(int argc, char** argv) {
       tlm = false;
     } else if (std::strcmp(argv[i], "--no-raw") == 0) {
       raw = false;
+    } else if (std::strcmp(argv[i], "--no-progress") == 0) {
+      progress = false;
+    } else if (std::strcmp(argv[i], "--follow-delay") == 0) {
+      followDelay = true;
+    } else if (std::strcmp(argv[i], "--selector") == 0) {
+      selector = true;
     } else if (std::strcmp(argv[i], "--once") == 0) {
       once = true;
     } else if (std::strcmp(argv[i], "--memory") == 0) {
@@ -191,13 +295,16 @@ int main(int argc, char** argv) {
   }
   if (log == nullptr || runs < 1) {
     std::fprintf(stderr,
-                 "usage: vesk-ui-bench [--no-tlm] [--no-raw] [--once | --memory] [--runs N] LOG\n"
+                 "usage: vesk-ui-bench [--no-tlm] [--no-raw] [--no-progress]\n"
+                 "                     [--once | --memory | --selector] [--runs N] LOG\n"
                  "       vesk-ui-bench --follow\n");
     return 2;
   }
 
   QApplication app(argc, argv);
   if (memory) return MeasureMemory(log, tlm, raw);
+  if (selector) return MeasureSelector(log, runs);
+  if (followDelay) return MeasureFollowDelay(log);
   double bestRun = 1e300;
   double bestPainted = 1e300;
   double bestSecond = 1e300;
@@ -205,16 +312,10 @@ int main(int argc, char** argv) {
   int rows = 0;
   for (int r = 0; r < runs; ++r) {
     // A fresh window each time: the log pane keeps every echo until the window goes.
-    vesk::DecoderSession session;
-    session.WriteTLMFile = tlm;
-    session.WriteRawFile = raw;
-    AnswerDialog dialog(QString::fromLocal8Bit(log));
-    TimedPointer pointer;
-    Pump pump;
-    NoEnd end;
-    vesk::ui::Form1 form(session, {&dialog, &pointer, &pump, &end});
-    form.show();
-    QCoreApplication::processEvents();
+    StillClock still;
+    BenchWindow window(log, tlm, raw, progress ? nullptr : &still);
+    vesk::ui::Form1& form = *window.form;
+    TimedPointer& pointer = window.pointer;
 
     const Clock::time_point start = Clock::now();
     form.OpenCommand();

@@ -30,9 +30,19 @@ for lines in 100000 1000000; do
   done
 done
 echo "targets at 1,000,000 lines: window/cli <= 2; chart_ms < 300 and chart/run < 0.1"
+log="$work/pass1000000.txt"
+read -r quiet_s _ < <("$build/bench/vesk-ui-bench" --runs "$runs" --no-progress --once "$log")
+read -r shown_s _ < <("$build/bench/vesk-ui-bench" --runs "$runs" --once "$log")
+awk -v q="$quiet_s" -v p="$shown_s" \
+  'BEGIN { printf "progress in the status line, 1,000,000 lines, side files on: %.4f s without, %.4f s with it: %+.1f %% (target: under 2 %%)\n", q, p, (p / q - 1) * 100 }'
 echo "window_s: open command to the normal pointer; painted_s: to the window painted after it;"
 echo "second_s: the same log opened again in the same window"
 echo "chart_ms: ShowChannelChart of every frame to the chart painted once"
+echo
+
+read -r selector_s entries < <("$build/bench/vesk-ui-bench" --runs "$runs" --selector "$log")
+awk -v s="$selector_s" -v n="$entries" \
+  'BEGIN { printf "frame selector of %d entries: %.1f ms from showPopup to the list painted (target: under 100 ms)\n", n, s * 1000 }'
 echo
 
 # Memory: one window opens the big log three times. The pane keeps every echo (each tagged line
@@ -54,3 +64,6 @@ printf '%-22s %10s %10s %10s\n' "5 lines at the end of" run_us max_us paint_us
 printf '%-22s %10s %10s %10s\n' "250,000, end in view" "$f_us" "$f_max" "$f_paint"
 printf '%-22s %10s %10s %10s\n' "250,000, scrolled up" "$s_us" "$s_max" "$s_paint"
 echo "run_us: BeginRun(kAtEnd) to EndRun, median of 200 (max_us the slowest); paint_us: the repaint after it"
+
+read -r delay_ms delay_max_ms < <("$build/bench/vesk-ui-bench" --follow-delay "$work/growing.txt")
+echo "following a log: a line written is in the window's counter, painted, after ${delay_ms} ms (median of 50; slowest ${delay_max_ms} ms; target: within 1 s)"

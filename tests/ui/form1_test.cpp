@@ -79,14 +79,21 @@ class Form1Test : public QObject {
     QVERIFY(!(w.form->windowFlags() & Qt::WindowMaximizeButtonHint));
     QVERIFY(w.form->windowFlags() & Qt::WindowMinimizeButtonHint);
 
+    // The layout's texts, with access keys ("&" marks the underlined letter).
     QStringList menus;
     for (QAction* action : w.form->menuBar()->actions()) menus << action->text();
-    QCOMPARE(menus, QStringList({"File", "Settings", "Info"}));
-    QCOMPARE(w.Action("MenuTextFileOpen")->text(), QStringLiteral("Open Text File"));
-    QCOMPARE(w.Action("MenuFileExit")->text(), QStringLiteral("Exit"));
+    QCOMPARE(menus, QStringList({"&File", "&Settings", "&Info"}));
+    QCOMPARE(w.Action("MenuTextFileOpen")->text(), QStringLiteral("&Open Text File"));
+    QCOMPARE(w.Action("MenuFileExit")->text(), QStringLiteral("E&xit"));
     QCOMPARE(w.Action("WriteRawFile")->text(), QStringLiteral("Write RAW File"));
     QCOMPARE(w.Action("WriteTLMFile")->text(), QStringLiteral("Write TLM File"));
+    QCOMPARE(w.Action("FollowLog")->text(), QStringLiteral("Follow Log"));
     QVERIFY(!w.Action("MnuInfo")->menu());
+    QStringList settings;
+    for (QAction* item : w.Find<QMenu>("MnuSettings")->actions()) settings << item->objectName();
+    QCOMPARE(settings, QStringList({"WriteRawFile", "WriteTLMFile", "FollowLog"}));
+    QCOMPARE(w.Action("MenuTextFileOpen")->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
+    QCOMPARE(w.Action("MenuFileExit")->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
 
     // The focus chain, from the first control on, in the table's order, for the controls
     // that take the focus.
@@ -136,6 +143,8 @@ class Form1Test : public QObject {
       QVERIFY(w.Action(item)->isCheckable());
       QVERIFY(w.Action(item)->isChecked());
     }
+    QVERIFY(w.Action("FollowLog")->isCheckable());
+    QVERIFY(!w.Action("FollowLog")->isChecked());
     QVERIFY(w.session.WriteRawFile);
     QVERIFY(w.session.WriteTLMFile);
   }

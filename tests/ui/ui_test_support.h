@@ -73,9 +73,11 @@ class FakeShell : public ShellOpen {
 // A main window on fake services and a fresh decoder session whose numbers are written with
 // `decimalMark`.
 struct Window {
-  explicit Window(char decimalMark = '.') {
+  // `clock` stands in for the real one when given.
+  explicit Window(char decimalMark = '.', Clock* clock = nullptr) {
     session.decimalMark = decimalMark;
-    form = std::make_unique<Form1>(session, Platform{&dialog, &pointer, &events, &end, &shell});
+    form =
+        std::make_unique<Form1>(session, Platform{&dialog, &pointer, &events, &end, &shell, clock});
   }
 
   template <typename T = QWidget>

@@ -1,0 +1,219 @@
+// The program at home on the desktop: a log named on the command line or dropped on the window
+// is opened as the open command opens the dialog's choice; --help, --version and usage errors
+// answer on the terminal without a window; the lamps and controls can be read without colour
+// and by a screen reader.
+#include <QAccessible>
+#include <QComboBox>
+#include <QDir>
+#include <QMimeData>
+#include <QProcess>
+#include <QSet>
+#include <QUrl>
+
+#include "tests/ui/ui_test_support.h"
+#include "ui/controls.h"
+
+namespace vesk::ui {
+
+using test::ReadAll;
+using test::ThreeFrames;
+using test::Window;
+using test::WriteLog;
+
+namespace {
+
+// The built window program, offscreen, with `arguments`.
+struct Program {
+  explicit Program(const QStringList& arguments) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(VESK_DECODER_PATH), arguments);
+  }
+  ~Program() {
+    if (process.state() != QProcess::NotRunning) {
+      process.kill();
+      process.waitForFinished();
+    }
+  }
+  QProcess process;
+};
+
+// Drags `urls` over the window and drops them; whether the window took the drop.
+bool Drop(Window& w, const QList<QUrl>& urls) {
+  QMimeData mime;
+  mime.setUrls(urls);
+  const QPoint at(300, 300);
+  QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(w.form.get(), &enter);
+  if (!enter.isAccepted()) return false;
+  QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(w.form.get(), &drop);
+  return drop.isAccepted();
+}
+
+void Walk(QAccessibleInterface* node, QList<QAccessibleInterface*>& all) {
+  if (node == nullptr) return;
+  all << node;
+  for (int i = 0; i < node->childCount(); ++i) Walk(node->child(i), all);
+}
+
+}  // namespace
+
+class DesktopTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void logNamedOnTheCommandLineIsOpened() {
+    QTemporaryDir dir;
+    const QString log = WriteLog(dir, "pass.txt", ThreeFrames());
+    Program program({log});
+    QVERIFY(program.process.waitForStarted());
+    // The run has taken place once the RAW copy holds every tagged line.
+    QTRY_COMPARE_WITH_TIMEOUT(ReadAll(dir.filePath("pass.raw")).count('\n'), 4, 20000);
+    QTRY_VERIFY(ReadAll(dir.filePath("pass.tlm")).contains("T#007,"));
+    QCOMPARE(program.process.state(), QProcess::Running);  // the window stays open
+  }
+
+  void commandLineAnswersWithoutAWindow_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+    QTest::newRow("--help") << QStringList{"--help"} << 0 << "Usage: vesk-decoder [options] [LOG]"
+                            << "";
+    QTest::newRow("--version") << QStringList{"--version"} << 0 << "vesk-decoder 1.2 beta"
+                               << "";
+    QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << ""
+                                    << "vesk-decoder: Unknown option 'bogus'.";
+    QTest::newRow("two logs") << QStringList{"a.txt", "b.txt"} << 2 << ""
+                              << "vesk-decoder: only one LOG can be opened";
+  }
+  void commandLineAnswersWithoutAWindow() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    Program program(arguments);
+    // It ends by itself: no window waits for the user.
+    QVERIFY(program.process.waitForFinished(20000));
+    QCOMPARE(program.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.process.exitCode(), status);
+    const QString stdOut = QString::fromLocal8Bit(program.process.readAllStandardOutput());
+    const QString stdErr = QString::fromLocal8Bit(program.process.readAllStandardError());
+    QCOMPARE(stdOut.section(u'\n', 0, 0), out);
+    if (!err.isEmpty()) {
+      QCOMPARE(stdErr.section(u'\n', 0, 0), err);
+      QVERIFY(stdErr.contains(QStringLiteral("Usage: vesk-decoder [options] [LOG]")));
+    }
+  }
+
+  void droppedFileIsOpened() {
+    QTemporaryDir dir;
+    const QString log = WriteLog(dir, "pass.txt", ThreeFrames());
+    Window w;
+    QVERIFY(Drop(w, {QUrl::fromLocalFile(log)}));
+    QTRY_COMPARE(w.Find<QComboBox>("Combo1")->count(), 3);
+    QCOMPARE(w.session.SelectedPath, log.toStdString());
+    QCOMPARE(w.Text("Text4"), log);
+    QVERIFY(ReadAll(dir.filePath("pass.raw")).startsWith("10:00:01 VESK"));
+    QVERIFY(w.dialog.shown.empty());
+  }
+
+  // A drop anywhere on the window reaches it: no control takes it on the way.
+  void noControlTakesTheDropFirst() {
+    Window w;
+    for (const QWidget* control : w.form->findChildren<QWidget*>()) {
+      QVERIFY2(!control->acceptDrops(),
+               qPrintable(control->objectName() + u' ' + control->metaObject()->className()));
+    }
+    QVERIFY(w.form->acceptDrops());
+  }
+
+  void severalDroppedFilesOpenTheFirst() {
+    QTemporaryDir dir;
+    const QString first = WriteLog(dir, "a.txt", ThreeFrames());
+    const QString second = WriteLog(dir, "b.txt", {"VESK T#001,1,1,1,1,1,1"});
+    const QString third = WriteLog(dir, "c.txt", {});
+    Window w;
+    QVERIFY(Drop(
+        w, {QUrl::fromLocalFile(first), QUrl::fromLocalFile(second), QUrl::fromLocalFile(third)}));
+    QTRY_COMPARE(w.Find<QComboBox>("Combo1")->count(), 3);
+    QCOMPARE(
+        w.Text("Text4"),
+        first + QStringLiteral(" \u2014 2 more files dropped, only one log is opened at a time"));
+    QVERIFY(!QFile::exists(dir.filePath("b.raw")));
+  }
+
+  void foldersAndAddressesAreRefused() {
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir("logs"));
+    const QString log = WriteLog(dir, "pass.txt", ThreeFrames());
+    Window w;
+    QVERIFY(!Drop(w, {QUrl::fromLocalFile(dir.filePath("logs"))}));
+    QVERIFY(!Drop(w, {QUrl(QStringLiteral("https://vesk.example.org/pass.txt"))}));
+    QVERIFY(!Drop(w, {QUrl::fromLocalFile(log), QUrl::fromLocalFile(dir.filePath("logs"))}));
+    QCoreApplication::processEvents();
+    QCOMPARE(w.Find<QComboBox>("Combo1")->count(), 0);
+    QVERIFY(!QFile::exists(dir.filePath("pass.raw")));
+  }
+
+  // Every bit can be read without telling red from green: pointing at a lamp says its value.
+  void lampsSayTheirBitInWords() {
+    QTemporaryDir dir;
+    Window w;
+    QCOMPARE(w.Find<Shape>("Shape3")->accessibleName(), QStringLiteral("status bit 3"));
+    w.Open(WriteLog(dir, "pass.txt", {"VESK T#001,125,040,030,010,100,1010000"}));
+    const QStringList expected = {
+        "status bit 1: 1, green: no input current from solar panel, current is out of the "
+        "battery",
+        "status bit 2: 0, red",
+        "status bit 3: 1, green: Connected / TextSpeak active",
+        "status bit 4: 0, red",
+        "status bit 5: 0, red",
+        "status bit 6: 0, red",
+        "status bit 7: 0, red",
+        "status bit 8: missing, green",
+    };
+    for (int k = 1; k <= 8; ++k) {
+      const auto* lamp = w.Find<Shape>(QStringLiteral("Shape%1").arg(k));
+      QCOMPARE(lamp->toolTip(), expected[k - 1]);
+      QCOMPARE(lamp->accessibleName() + QStringLiteral(", ") + lamp->accessibleDescription(),
+               expected[k - 1]);
+    }
+  }
+
+  // A screen reader finds a name a person understands on every control that takes the focus,
+  // and no two alike.
+  void everyFocusableControlHasItsOwnName() {
+    Window w;
+    w.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+    QList<QAccessibleInterface*> all;
+    Walk(QAccessible::queryAccessibleInterface(w.form.get()), all);
+    QSet<QString> names;
+    int focusable = 0;
+    for (QAccessibleInterface* node : all) {
+      auto* widget = qobject_cast<QWidget*>(node->object());
+      // A part that hands its focus on (a scroll area's viewport) is read as its whole.
+      if (widget == nullptr || widget->focusPolicy() == Qt::NoFocus || !widget->isVisible() ||
+          widget->focusProxy() != nullptr) {
+        continue;
+      }
+      ++focusable;
+      const QString name = node->text(QAccessible::Name);
+      QVERIFY2(!name.isEmpty(), widget->metaObject()->className());
+      QVERIFY2(!names.contains(name), qPrintable(name));
+      names << name;
+    }
+    QVERIFY(focusable >= 20);
+    QCOMPARE(w.Find("Text1(0)")->accessibleName(), QStringLiteral("Bus Voltage, volts"));
+    QCOMPARE(w.Find("Text1(4)")->accessibleName(), QStringLiteral("TX Temp, degrees Celsius"));
+    QCOMPARE(w.Find("Text1(0)")->objectName(), QStringLiteral("Text1(0)"));
+  }
+};
+
+}  // namespace vesk::ui
+
+QTEST_MAIN(vesk::ui::DesktopTest)
+#include "desktop_test.moc"
