@@ -12,6 +12,7 @@
 #include "core/decode_run.h"
 #include "report/side_files.h"
 #include "tests/ui/ui_test_support.h"
+#include "ui/chart_widget.h"
 
 namespace vesk::ui {
 
@@ -89,6 +90,8 @@ class FollowTest : public QObject {
       QCOMPARE(combo->count(), entries[i]);
       QCOMPARE(w.Text("Text2"), QStringLiteral("#%1/%1").arg(entries[i]));
       QCOMPARE(combo->currentIndex(), entries[i] - 1);
+      // The chart of the selected channel grows with the frames.
+      QCOMPARE(w.Find<ChartWidget>("MSChart1")->RowCount(), entries[i]);
       const QByteArray complete =
           written.left(std::max(written.lastIndexOf('\n'), written.lastIndexOf('\r')) + 1);
       const auto [tlm, raw] = FullRunOver(complete);
