@@ -8,6 +8,11 @@
 // With --no-progress, the window's clock stands still, so that a long run shows no progress in
 // the status line: the difference to a run without it is what the progress costs.
 //
+// With --progress-paint, the status line of a shown window shows a run's progress text and is
+// repainted directly, as a long run does every 100 ms, 200 times; prints the median time of one
+// such repaint in milliseconds:
+//   paint_ms
+//
 // With --selector, one window opens the log and its frame selector drops its list down,
 // RUNS times; prints the best time from showPopup to the list painted, in seconds:
 //   selector_s entries
@@ -33,6 +38,7 @@
 //                 [--runs N] LOG
 //   vesk-ui-bench --follow
 //   vesk-ui-bench --follow-delay LOG
+//   vesk-ui-bench --progress-paint
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
@@ -54,6 +60,7 @@
 
 #include "core/session.h"
 #include "ui/chart_widget.h"
+#include "ui/controls.h"
 #include "ui/form1.h"
 #include "ui/log_pane.h"
 #include "ui/platform.h"
@@ -171,6 +178,23 @@ int MeasureSelector(const char* log, int runs) {
 
 }  // namespace
 
+// The direct repaint of the status line that a long run's progress costs; see the top.
+int MeasureProgressPaint() {
+  BenchWindow window("/data/passes/2026-03-14/pass.txt", false, false);
+  auto* status = window.form->findChild<vesk::ui::FittedTextBox*>(QStringLiteral("Text4"));
+  std::vector<double> times;
+  for (int i = 0; i < 200; ++i) {
+    const Clock::time_point start = Clock::now();
+    status->SetFittedText(QStringLiteral("/data/passes/2026-03-14/pass.txt \u2014 %1 %").arg(i / 2),
+                          {{0, 32}});
+    status->repaint();
+    times.push_back(Seconds(start, Clock::now()) * 1000);
+  }
+  std::sort(times.begin(), times.end());
+  std::printf("%.4f\n", times[times.size() / 2]);
+  return 0;
+}
+
 // A window following a log that grows by a line every 100 ms; see the top.
 int MeasureFollowDelay(const char* log) {
   std::ofstream(log, std::ios::binary | std::ios::trunc).flush();
@@ -264,6 +288,7 @@ int main(int argc, char** argv) {
   bool selector = false;
   bool follow = false;
   bool followDelay = false;
+  bool progressPaint = false;
   int runs = 3;
   const char* log = nullptr;
   for (int i = 1; i < argc; ++i) {
@@ -273,6 +298,8 @@ int main(int argc, char** argv) {
       raw = false;
     } else if (std::strcmp(argv[i], "--no-progress") == 0) {
       progress = false;
+    } else if (std::strcmp(argv[i], "--progress-paint") == 0) {
+      progressPaint = true;
     } else if (std::strcmp(argv[i], "--follow-delay") == 0) {
       followDelay = true;
     } else if (std::strcmp(argv[i], "--selector") == 0) {
@@ -289,9 +316,9 @@ int main(int argc, char** argv) {
       log = argv[i];
     }
   }
-  if (follow) {
+  if (follow || progressPaint) {
     QApplication app(argc, argv);
-    return MeasureFollow();
+    return follow ? MeasureFollow() : MeasureProgressPaint();
   }
   if (log == nullptr || runs < 1) {
     std::fprintf(stderr,
