@@ -32,6 +32,7 @@
 #include "ui/form2.h"
 #include "ui/frame_list_model.h"
 #include "ui/log_pane.h"
+#include "ui/pictures.h"
 #include "ui/place.h"
 #include "ui/text_codec.h"
 #include "ui/twips_colours_fonts.h"
@@ -112,7 +113,7 @@ Form1::Form1(DecoderSession& session, const Platform& platform, QWidget* parent)
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
-  setWindowIcon(QIcon(QStringLiteral(":/pictures/vesk-decoder.svg")));
+  setWindowIcon(PictureIcon(QStringLiteral("vesk-decoder")));
   setFont(WindowFont());
   BuildControls();
   frameView_ = std::make_unique<FrameView>(
@@ -212,7 +213,7 @@ void Form1::BuildControls() {
   SetBase(text5_, ButtonFaceColour());
   image1_ = Place(new QLabel(frame2_), QStringLiteral("Image1"), TwipsRect(7560, 360, 1800, 1575));
   image1_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  image1_->setPixmap(QPixmap(QStringLiteral(":/pictures/logo.svg")));
+  image1_->setPixmap(Picture(QStringLiteral("logo")));
 
   frame1_ = Place(new GroupFrame(QString(), client), QStringLiteral("Frame1"),
                   TwipsRect(120, 2880, 9495, 4335));

@@ -16,6 +16,7 @@
 
 #include "core/version.h"
 #include "report/maker.h"
+#include "ui/pictures.h"
 #include "ui/place.h"
 #include "ui/twips_colours_fonts.h"
 
@@ -83,7 +84,7 @@ QWidget* LoadForm2(ShellOpen& shell) {
   form->setObjectName(QStringLiteral("Form2"));
   form->setAttribute(Qt::WA_DeleteOnClose);
   form->setWindowTitle(QStringLiteral(" Info"));
-  form->setWindowIcon(QIcon(QStringLiteral(":/pictures/info.svg")));
+  form->setWindowIcon(PictureIcon(QStringLiteral("info")));
   form->setFont(WindowFont());
   form->setFixedSize(Px(5730), Px(3000));
 
@@ -103,7 +104,7 @@ QWidget* LoadForm2(ShellOpen& shell) {
 
   auto* picture1 =
       Place(new QLabel(form), QStringLiteral("Picture1"), TwipsRect(3840, 120, 1800, 1575));
-  const QPixmap logo(QStringLiteral(":/pictures/logo.svg"));
+  const QPixmap logo = Picture(QStringLiteral("logo"));
   picture1->setPixmap(logo);
   if (!logo.isNull()) picture1->resize(logo.size());  // sizes itself to its picture
 
