@@ -119,6 +119,18 @@ double Step(const ChartWidget& chart) {
 class ChartWidgetTest : public QObject {
   Q_OBJECT
 
+ private:
+  // Shows `chart` (40 rows) and zooms it twice with the mouse, as an operator narrows down.
+  static void ShowZoomedTwice(ChartWidget& chart) {
+    QVERIFY(Show(chart));
+    QTRY_VERIFY(chart.chart()->plotArea().width() > 100);
+    Drag(chart, 0.2, 0.8);
+    QTRY_VERIFY(chart.LastRowInView() < 40);
+    Drag(chart, 0.3, 0.6);
+    QTRY_VERIFY(chart.LastRowInView() - chart.FirstRowInView() < 20);
+    QVERIFY(Settle(chart));
+  }
+
  private slots:
   // Qt Charts paints markers partly outside what it reports as changed: after a zoom, and
   // after its reset, the window showed pieces of the earlier picture until it was covered. The
@@ -127,14 +139,8 @@ class ChartWidgetTest : public QObject {
     const std::vector<double> values = Zigzag(40);
     ChartWidget chart('.');
     Fill(chart, values);
-    QVERIFY(Show(chart));
-    QTRY_VERIFY(chart.chart()->plotArea().width() > 100);
-
-    Drag(chart, 0.2, 0.8);
-    QTRY_VERIFY(chart.LastRowInView() < 40);
-    Drag(chart, 0.3, 0.6);
-    QTRY_VERIFY(chart.LastRowInView() - chart.FirstRowInView() < 20);
-    QVERIFY(Settle(chart));
+    ShowZoomedTwice(chart);
+    if (QTest::currentTestFailed()) return;
     ChartWidget zoomed('.');
     Fill(zoomed, values);
     zoomed.ZoomToRows(chart.FirstRowInView(), chart.LastRowInView());
@@ -154,13 +160,8 @@ class ChartWidgetTest : public QObject {
   void emptiedChartIsANewOne() {
     ChartWidget chart('.');
     Fill(chart, Zigzag(40));
-    QVERIFY(Show(chart));
-    QTRY_VERIFY(chart.chart()->plotArea().width() > 100);
-    Drag(chart, 0.2, 0.8);
-    QTRY_VERIFY(chart.LastRowInView() < 40);
-    Drag(chart, 0.3, 0.6);
-    QTRY_VERIFY(chart.LastRowInView() - chart.FirstRowInView() < 20);
-    QVERIFY(Settle(chart));
+    ShowZoomedTwice(chart);
+    if (QTest::currentTestFailed()) return;
     chart.SetRowCount(0);
 
     ChartWidget fresh('.');
