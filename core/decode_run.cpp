@@ -247,14 +247,15 @@ void DecodeRun::Start(const std::string& path,
 }
 
 std::optional<std::string> DecodeRun::ReadToEnd(ByteSource& source, bool progress) {
-  const auto buffer = std::make_unique<char[]>(kChunk);
+  // One buffer for the run, and for every look at a followed log.
+  if (!buffer_) buffer_ = std::make_unique<char[]>(kChunk);
   for (;;) {
     std::string error;
-    const long n = source.Read(buffer.get(), kChunk, error);
+    const long n = source.Read(buffer_.get(), kChunk, error);
     if (n < 0)
       return "read error after line " + std::to_string(lines_->LineNumber()) + ": " + error;
     if (n == 0) return std::nullopt;
-    lines_->Feed(std::string_view(buffer.get(), static_cast<std::size_t>(n)));
+    lines_->Feed(std::string_view(buffer_.get(), static_cast<std::size_t>(n)));
     offset_ += static_cast<std::uint64_t>(n);
     if (progress) observer_.ReadProgress(offset_, source.Size());
   }

@@ -141,6 +141,7 @@ class DecodeRun {
   RunOutcome outcome_;
   std::unique_ptr<LineHandler> lines_;
   std::string path_;
+  std::unique_ptr<char[]> buffer_;
   std::uint64_t offset_ = 0;  // bytes of the log read so far
   int fd_ = -1;               // the followed log
   std::uint64_t device_ = 0;  // and the file it is, to notice its replacement

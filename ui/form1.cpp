@@ -1,6 +1,5 @@
 #include "ui/form1.h"
 
-#include <QAccessible>
 #include <QAction>
 #include <QButtonGroup>
 #include <QComboBox>
@@ -312,7 +311,7 @@ QString SpokenUnit(const std::string& unit) {
 // Names a screen reader reads out, for the controls whose layout names mean nothing to a
 // person; the layout names stay the object names.
 void Form1::SetAccessibleNames() {
-  const ChannelTable& channels = VeskChannels();
+  const ChannelTable& channels = session_.channels;
   for (std::size_t i = 0; i < channels.size(); ++i) {
     const QString name = FromWindows1252(channels[i].Name).trimmed();
     text1_[i]->setAccessibleName(name + QStringLiteral(", ") + SpokenUnit(channels[i].Unit));
@@ -550,17 +549,17 @@ void Form1::LookAtFollowedLog() {
   // inside another.
   if (!followed_ || looking_) return;
   looking_ = true;
-  const std::size_t before = session_.frameList.Count();
-  const int selected = combo1_->currentIndex();
-  richTextBox1_->BeginRun(LogPane::Insert::kAtEnd);
-  const DecodeRun::Appended appended = followed_->ReadAppended();
-  richTextBox1_->EndRun();
-  AppendedLines(before, selected, appended);
+  const DecodeRun::Appended appended = TakeAppended([this] { return followed_->ReadAppended(); });
   looking_ = false;
   if (!appended.ended.empty()) EndFollowing(FromLocalBytes(appended.ended), false);
 }
 
-void Form1::AppendedLines(std::size_t before, int selected, const DecodeRun::Appended& appended) {
+DecodeRun::Appended Form1::TakeAppended(const std::function<DecodeRun::Appended()>& read) {
+  const std::size_t before = session_.frameList.Count();
+  const int selected = combo1_->currentIndex();
+  richTextBox1_->BeginRun(LogPane::Insert::kAtEnd);
+  const DecodeRun::Appended appended = read();
+  richTextBox1_->EndRun();
   frameListModel_->Publish();
   const std::size_t count = session_.frameList.Count();
   if (count > before) {
@@ -579,6 +578,7 @@ void Form1::AppendedLines(std::size_t before, int selected, const DecodeRun::App
   if (followed_ && (count > before || !appended.problems.empty())) {
     ShowRunStatus(followedPath_, followed_->Outcome(), kDash + QStringLiteral("following"));
   }
+  return appended;
 }
 
 void Form1::EndFollowing(const QString& reason, bool decodeHeldLine) {
@@ -586,12 +586,7 @@ void Form1::EndFollowing(const QString& reason, bool decodeHeldLine) {
   watcher_->removePaths(watcher_->files());
   poll_->stop();
   if (decodeHeldLine) {
-    const std::size_t before = session_.frameList.Count();
-    const int selected = combo1_->currentIndex();
-    richTextBox1_->BeginRun(LogPane::Insert::kAtEnd);
-    const DecodeRun::Appended last = followed_->StopFollowing(true);
-    richTextBox1_->EndRun();
-    AppendedLines(before, selected, last);
+    TakeAppended([this] { return followed_->StopFollowing(true); });
   } else {
     followed_->StopFollowing(false);
   }
@@ -603,16 +598,10 @@ void Form1::EndFollowing(const QString& reason, bool decodeHeldLine) {
   }
 }
 
-void Form1::dragEnterEvent(QDragEnterEvent* event) {
-  // Local files only: a folder or an address elsewhere is refused, and the cursor says so.
-  if (DroppedFiles(event->mimeData()).isEmpty()) {
-    event->ignore();
-    return;
-  }
-  event->acceptProposedAction();
-}
+void Form1::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }
 
 void Form1::dragMoveEvent(QDragMoveEvent* event) {
+  // Local files only: a folder or an address elsewhere is refused, and the cursor says so.
   if (DroppedFiles(event->mimeData()).isEmpty()) {
     event->ignore();
     return;

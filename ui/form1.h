@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -110,9 +111,10 @@ class Form1 : public QMainWindow, public RunObserver {
   // follows, telling how following stands.
   void ShowRunStatus(const QString& path, const RunOutcome& outcome, const QString& suffix = {});
 
-  // Following: what the lines appended to the log changed in the window, since `before`
-  // entries were in the frame list and entry `selected` was the selected one.
-  void AppendedLines(std::size_t before, int selected, const DecodeRun::Appended& appended);
+  // Following: takes the lines that `read` hands to the run (appended ones, or a held last
+  // line) into the window: the pane's end, the frame selector, the newest frame when it was
+  // the selected one, the counter, the chart and the status line.
+  DecodeRun::Appended TakeAppended(const std::function<DecodeRun::Appended()>& read);
   // Ends following; `reason` goes into the status line unless it is empty. With
   // `decodeHeldLine` a held last line is decoded first.
   void EndFollowing(const QString& reason, bool decodeHeldLine);

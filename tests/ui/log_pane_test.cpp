@@ -32,9 +32,6 @@ void SetCaret(LogPane& pane, qsizetype position, qsizetype anchor = -1) {
   pane.SetCaret(position, anchor);
 }
 
-// Pixels between the pane's frame and its text.
-constexpr double kTextMargin = 3;
-
 // The pane as the window has it: 537 x 49 pixels (three rows) in the layout's Courier, shown.
 void ShowAsInTheWindow(LogPane& pane) {
   pane.setFont(CourierFont(9.75));
@@ -46,7 +43,13 @@ void ShowAsInTheWindow(LogPane& pane) {
 // Where the font draws the left edge of character `n` of a row that starts with `row`, in
 // viewport coordinates: the font's own advances, independent of the pane.
 double DrawnX(const LogPane& pane, const QString& row, qsizetype n) {
-  return kTextMargin + QFontMetricsF(pane.font()).horizontalAdvance(row.left(n));
+  return LogPane::kTextMargin + QFontMetricsF(pane.font()).horizontalAdvance(row.left(n));
+}
+
+// Lets the pane settle: the scroll bar's coming or going, and the new wrapping it brings,
+// arrive as posted events.
+void Settle() {
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
 }
 
 bool InView(const LogPane& pane, qsizetype position) {
@@ -186,7 +189,7 @@ class LogPaneTest : public QObject {
       LogPane pane;
       ShowAsInTheWindow(pane);
       EchoLines(pane, 100, length);
-      QTest::qWait(20);
+      Settle();
       QVERIFY(pane.verticalScrollBar()->isVisible());
       if (length == 67) QCOMPARE(pane.RowCount(), 201);
       QVERIFY(CaretInView(pane));
@@ -204,11 +207,11 @@ class LogPaneTest : public QObject {
     SetCaret(pane, 0);
     pane.verticalScrollBar()->setValue(0);
     EchoLines(pane, 10, 67);  // the caret after the tenth line, on the view's last row
-    QTest::qWait(20);
+    Settle();
     const qsizetype caret = pane.CaretPosition();
     for (const int width : {200, 537, 900, 537}) {
       pane.resize(width, 49);
-      QTest::qWait(10);
+      Settle();
       QCOMPARE(pane.CaretPosition(), caret);
       QVERIFY(CaretInView(pane));
     }
@@ -222,7 +225,7 @@ class LogPaneTest : public QObject {
     QVERIFY(top >= LogPane::kTextMargin && top < LogPane::kTextMargin + lineHeight);
     for (const int width : {200, 900, 537}) {
       pane.resize(width, 49);
-      QTest::qWait(10);
+      Settle();
       QCOMPARE(pane.PointOf(line30).y(), top);
     }
   }
@@ -237,7 +240,7 @@ class LogPaneTest : public QObject {
       pane.AppendLogText(std::string(1 << 20, 'y'), kBlue);
       if (lineEnd) pane.AppendLogText("\n", kBlue);
       pane.EndRun();
-      QTest::qWait(20);
+      Settle();
       QVERIFY(CaretInView(pane));
       QVERIFY(InView(pane, (1 << 20) - 1));  // the line's last character
     }
@@ -307,7 +310,7 @@ class LogPaneTest : public QObject {
     LogPane pane;
     ShowAsInTheWindow(pane);
     EchoLines(pane, 100, 40);
-    QTest::qWait(20);
+    Settle();
     QVERIFY(pane.LastRowInView());
     const QString before = pane.toPlainText();
     EchoLines(pane, 5, 40, LogPane::Insert::kAtEnd);
@@ -329,7 +332,7 @@ class LogPaneTest : public QObject {
     SetCaret(pane, 3);
     QVERIFY(pane.LastRowInView());
     EchoLines(pane, 5, 67, LogPane::Insert::kAtEnd);
-    QTest::qWait(20);
+    Settle();
     QVERIFY(pane.verticalScrollBar()->isVisible());
     QCOMPARE(pane.RowCount(), 1 + 5 * 2 + 1);
     QCOMPARE(pane.CaretPosition(), 3);
@@ -388,7 +391,7 @@ class LogPaneTest : public QObject {
     LogPane pane;
     ShowAsInTheWindow(pane);
     EchoLines(pane, 20, 30);
-    QTest::qWait(20);
+    Settle();
     QVERIFY(pane.verticalScrollBar()->isVisible());
     std::string model = pane.toPlainText().toStdString();  // line ends as '\n'
     std::vector<std::uint32_t> colours(model.size(), kBlue);
@@ -436,7 +439,7 @@ class LogPaneTest : public QObject {
     LogPane whole;
     ShowAsInTheWindow(whole);
     whole.AppendLogText(model, kBlue);
-    QTest::qWait(20);
+    Settle();
     QCOMPARE(rows, whole.RowCount());
     pane.verticalScrollBar()->setValue(0);
     whole.verticalScrollBar()->setValue(0);
@@ -548,7 +551,7 @@ class LogPaneTest : public QObject {
     LogPane pane;
     ShowAsInTheWindow(pane);
     EchoLines(pane, 100, 20);
-    QTest::qWait(20);
+    Settle();
     QScrollBar* bar = pane.verticalScrollBar();
     QVERIFY(bar->isVisible());
     bar->setValue(0);
