@@ -77,6 +77,7 @@ class DecodeRun::LineHandler {
     splitter_.Finish([this](std::string_view line, bool tagged) { Handle(line, tagged); });
   }
   void DropPending() { splitter_.DropPending(); }
+  [[nodiscard]] bool HoldsLine() const { return splitter_.HoldsLine(); }
 
   [[nodiscard]] std::uint64_t LineNumber() const { return lineNumber_; }
   RunOutcome& Outcome() { return outcome_; }
@@ -135,6 +136,8 @@ void DecodeRun::Start(const std::string& path,
                       const std::function<bool(const std::string&)>& isTheLog) {
   outcome_.ran = true;
   path_ = path;
+  tlmSwitch_ = session_.WriteTLMFile;
+  rawSwitch_ = session_.WriteRawFile;
   lines_ = std::make_unique<LineHandler>(session_, observer_, files_, outcome_);
   lines_->StartSideFiles(path, isTheLog);
   session_.frameList.Clear();
@@ -201,13 +204,17 @@ RunOutcome DecodeRun::Run(const std::string& path, bool follow) {
   if (error) {
     outcome_.problems.push_back(
         {path, *error + "; the run ended there and kept the frames decoded so far"});
-  } else if (follow) {
+  }
+  device_ = log.st_dev;
+  inode_ = log.st_ino;
+  readToEnd_ = !error;
+  if (!error && follow) {
     // The log stays open; its last line may still be being written and waits for its end mark.
     fd_ = fd;
-    device_ = log.st_dev;
-    inode_ = log.st_ino;
     return Finish();
-  } else {
+  }
+  if (!error) {
+    endedOnLineEnd_ = !lines_->HoldsLine();
     lines_->Finish();
   }
   ::close(fd);
@@ -217,6 +224,7 @@ RunOutcome DecodeRun::Run(const std::string& path, bool follow) {
 DecodeRun::Appended DecodeRun::Look(const std::function<std::string()>& read) {
   Appended result;
   if (!Following()) return result;
+  nameGone_ = false;
   const std::size_t problemsBefore = outcome_.problems.size();
   const std::uint64_t linesBefore = lines_->LineNumber();
   result.ended = read();
@@ -224,6 +232,7 @@ DecodeRun::Appended DecodeRun::Look(const std::function<std::string()>& read) {
   result.problems.assign(outcome_.problems.begin() + static_cast<std::ptrdiff_t>(problemsBefore),
                          outcome_.problems.end());
   outcome_.frameCount = session_.frameList.Count();
+  result.nameGone = nameGone_ && Following();
   return result;
 }
 
@@ -248,12 +257,42 @@ DecodeRun::Appended DecodeRun::ReadAppended() {
     // path that names no file at all may be between the two steps of a rotation (the old log
     // renamed, the new one not yet created): the old file is followed on until it does.
     struct stat named {};
-    if (::stat(path_.c_str(), &named) == 0 && (named.st_dev != device_ || named.st_ino != inode_)) {
+    if (::stat(path_.c_str(), &named) != 0) {
+      nameGone_ = errno == ENOENT || errno == ENOTDIR;
+    } else if (named.st_dev != device_ || named.st_ino != inode_) {
       Close(true);
       return "another file has taken the log's name";
     }
     return {};
   });
+}
+
+std::string DecodeRun::ResumeFollowing() {
+  if (Following()) return {};
+  if (!readToEnd_) return "its run did not read it to the end";
+  if (!endedOnLineEnd_) return "its last line had no line end and was decoded as it stood";
+  if (session_.WriteTLMFile != tlmSwitch_ || session_.WriteRawFile != rawSwitch_) {
+    return "a side-file switch has changed since its run";
+  }
+  const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "cannot open the log: " + ErrnoText(errno);
+  struct stat log {};
+  std::string why;
+  if (::fstat(fd, &log) != 0) {
+    why = "cannot look at the log: " + ErrnoText(errno);
+  } else if (log.st_dev != device_ || log.st_ino != inode_) {
+    why = "another file has taken the log's name";
+  } else if (static_cast<std::uint64_t>(log.st_size) < offset_) {
+    why = "the log became shorter";
+  } else if (::lseek(fd, static_cast<off_t>(offset_), SEEK_SET) < 0) {
+    why = "cannot look at the log: " + ErrnoText(errno);
+  }
+  if (!why.empty()) {
+    ::close(fd);
+    return why;
+  }
+  fd_ = fd;
+  return {};
 }
 
 DecodeRun::Appended DecodeRun::StopFollowing(bool decodeHeldLine) {
@@ -264,6 +303,7 @@ DecodeRun::Appended DecodeRun::StopFollowing(bool decodeHeldLine) {
 }
 
 void DecodeRun::Close(bool decodeHeldLine) {
+  endedOnLineEnd_ = !lines_->HoldsLine();
   if (decodeHeldLine) {
     lines_->Finish();
   } else {

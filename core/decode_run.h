@@ -110,6 +110,7 @@ class DecodeRun {
     std::size_t lines = 0;             // lines completed and handled
     std::vector<RunProblem> problems;  // side files that failed since the last look
     std::string ended;                 // why following ended, or empty
+    bool nameGone = false;             // the log's path names no file just now
   };
   // Reads what was appended to the followed log since the last look. Following ends when the
   // log has become shorter (its held last line is dropped), when its path now names another
@@ -120,6 +121,11 @@ class DecodeRun {
   // Ends following and closes the log. With `decodeHeldLine`, a held last line is decoded as
   // the last line of a run without following is; otherwise it is dropped.
   Appended StopFollowing(bool decodeHeldLine);
+  // Starts following a log whose run did not follow, from where that run ended. Empty when it
+  // follows now; otherwise why it cannot: the run ended early, or its last line had no end mark
+  // (it has been decoded as the last line), or a side-file switch has changed since the run, or
+  // the path names another file now, or the log has become shorter.
+  std::string ResumeFollowing();
 
   // Everything the run found so far.
   [[nodiscard]] const RunOutcome& Outcome() const { return outcome_; }
@@ -144,8 +150,13 @@ class DecodeRun {
   std::unique_ptr<char[]> buffer_;
   std::uint64_t offset_ = 0;  // bytes of the log read so far
   int fd_ = -1;               // the followed log
-  std::uint64_t device_ = 0;  // and the file it is, to notice its replacement
+  std::uint64_t device_ = 0;  // the file the run reads, to notice its replacement
   std::uint64_t inode_ = 0;
+  bool readToEnd_ = false;      // the run read its log to the end without an error
+  bool endedOnLineEnd_ = true;  // no last line without its end mark has been decoded
+  bool nameGone_ = false;       // the latest look found no file under the log's path
+  bool tlmSwitch_ = false;      // the side-file switches as the run started
+  bool rawSwitch_ = false;
 };
 
 // One decode run of `session` over the log at `path`: opens it (nothing else happens when that

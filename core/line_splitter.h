@@ -87,6 +87,8 @@ class LineSplitter {
   void Finish(Emit&& emit) {
     if (hasPending_) Complete({}, false, emit);
   }
+  // Whether a line without its end mark is held.
+  [[nodiscard]] bool HoldsLine() const { return hasPending_; }
   // Drops an incomplete last line.
   void DropPending() {
     pending_.clear();

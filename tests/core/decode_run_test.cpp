@@ -1,4 +1,5 @@
 #include "core/decode_run.h"
+#include "core/followed_run.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -423,6 +424,76 @@ TEST_F(FollowTest, ARunWithoutFollowingDecodesTheLastLineAndCloses) {
   EXPECT_EQ(run.Run(dir.Path("pass.txt"), false).frameCount, 1u);
   EXPECT_FALSE(run.Following());
   EXPECT_FALSE(LogOpen());
+}
+
+TEST_F(FollowTest, TheStateTellsWhenTheLogsNameIsGoneAndWhyFollowingEnded) {
+  WriteBytes(dir.Path("pass.txt"), "VESK T#001,1,1,1,1,1,1\r\n");
+  FollowedRun run(session, recorder, files);
+  EXPECT_EQ(run.WaitMs(), -1);
+  run.Run(dir.Path("pass.txt"), true);
+  EXPECT_EQ(run.CurrentState(), FollowedRun::State::kFollowing);
+  EXPECT_EQ(run.WaitMs(), FollowedRun::kLongestWaitMs);
+
+  std::filesystem::remove(dir.Path("pass.txt"));
+  run.Look();
+  EXPECT_EQ(run.CurrentState(), FollowedRun::State::kNameGone);
+  EXPECT_TRUE(run.Following());
+  EXPECT_EQ(run.WaitMs(), FollowedRun::kLongestWaitMs);
+
+  WriteBytes(dir.Path("pass.txt"), "");
+  EXPECT_EQ(run.Look().ended, "another file has taken the log's name");
+  EXPECT_EQ(run.CurrentState(), FollowedRun::State::kEnded);
+  EXPECT_EQ(run.EndReason(), "another file has taken the log's name");
+  EXPECT_EQ(run.WaitMs(), -1);
+  EXPECT_EQ(run.Look().lines, 0u);
+  EXPECT_FALSE(LogOpen());
+}
+
+// Switching following on after a run goes on from where the run ended, as if the run had
+// followed from the start, or says why it cannot.
+TEST_F(FollowTest, FollowingResumesAfterARunOnlyWhereNothingWasDecodedTorn) {
+  struct Case {
+    const char* name;
+    const char* log;
+    std::function<void()> change;  // between the run and the resume
+    const char* why;               // empty: it resumes
+  };
+  const Case cases[] = {
+      {"grown", "VESK T#001,1,1,1,1,1,1\r\n", [this] { Append("VESK T#002,2,2,2,2,2,2\r\n"); }, ""},
+      {"unfinished last line", "VESK T#001,1,1,1,1,1,1\r\nVESK T#002,2,2", [] {},
+       "its last line had no line end and was decoded as it stood"},
+      {"a switch changed", "VESK T#001,1,1,1,1,1,1\r\n", [this] { session.WriteRawFile = false; },
+       "a side-file switch has changed since its run"},
+      {"shorter", "VESK T#001,1,1,1,1,1,1\r\n",
+       [this] { std::filesystem::resize_file(dir.Path("pass.txt"), 3); }, "the log became shorter"},
+      {"replaced", "VESK T#001,1,1,1,1,1,1\r\n",
+       [this] {
+         std::filesystem::rename(dir.Path("pass.txt"), dir.Path("old.txt"));
+         WriteBytes(dir.Path("pass.txt"), "VESK T#001,1,1,1,1,1,1\r\nmore\r\n");
+       },
+       "another file has taken the log's name"},
+      {"gone", "VESK T#001,1,1,1,1,1,1\r\n",
+       [this] { std::filesystem::remove(dir.Path("pass.txt")); },
+       "cannot open the log: No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir.Path("old.txt"));
+    session.WriteRawFile = true;
+    WriteBytes(dir.Path("pass.txt"), c.log);
+    FollowedRun run(session, recorder, files);
+    run.Run(dir.Path("pass.txt"), false);
+    c.change();
+    EXPECT_EQ(run.Resume(), c.why);
+    EXPECT_EQ(run.Following(), std::string(c.why).empty());
+    EXPECT_EQ(LogOpen(), run.Following());
+    if (!run.Following()) continue;
+    run.Look();
+    Append("VESK T#003,3,3,3,3,3,3\r\n");
+    run.Look();
+    run.Stop(true);
+    EXPECT_EQ(SideFiles(), FullRunOver(ReadBytes(dir.Path("pass.txt"))));
+  }
 }
 
 }  // namespace
