@@ -8,14 +8,10 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
-#include <QFrame>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QLayout>
 #include <QLineEdit>
-#include <QListView>
-#include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
@@ -28,6 +24,7 @@
 #include "ui/channel_chart.h"
 #include "ui/chart_widget.h"
 #include "ui/controls.h"
+#include "ui/form1_layout.h"
 #include "ui/form2.h"
 #include "ui/frame_list_model.h"
 #include "ui/log_pane.h"
@@ -64,42 +61,6 @@ QStringList DroppedFiles(const QMimeData* mime) {
   return files;
 }
 
-QString Indexed(const char* name, int index) {
-  return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(index);
-}
-
-void SetBase(QWidget* widget, const QColor& colour) {
-  QPalette palette = widget->palette();
-  palette.setColor(QPalette::Base, colour);
-  widget->setPalette(palette);
-}
-
-void SetTextColour(QWidget* widget, const QColor& colour) {
-  QPalette palette = widget->palette();
-  palette.setColor(QPalette::Text, colour);
-  widget->setPalette(palette);
-}
-
-template <typename Box = QLineEdit>
-Box* TextBox(QWidget* parent, const QString& name, const QRect& rect, bool readOnly,
-             bool border = true) {
-  auto* box = Place(new Box(parent), name, rect);
-  box->setReadOnly(readOnly);
-  box->setFrame(border);
-  box->setFont(WindowFont());
-  return box;
-}
-
-// A line of the layout: one pixel of the window text colour.
-QFrame* Line(QWidget* parent, const QString& name, int x1, int y, int x2) {
-  auto* line = Place(new QFrame(parent), name, QRect(Px(x1), Px(y), Px(x2) - Px(x1) + 1, 1));
-  line->setAutoFillBackground(true);
-  QPalette palette = line->palette();
-  palette.setColor(QPalette::Window, palette.color(QPalette::WindowText));
-  line->setPalette(palette);
-  return line;
-}
-
 }  // namespace
 
 Form1::Form1(DecoderSession& session, const Platform& platform, QWidget* parent)
@@ -114,11 +75,12 @@ Form1::Form1(DecoderSession& session, const Platform& platform, QWidget* parent)
                  Qt::WindowCloseButtonHint);
   setWindowIcon(PictureIcon(QStringLiteral("vesk-decoder")));
   setFont(WindowFont());
-  BuildControls();
-  frameView_ = std::make_unique<FrameView>(
-      session_, FrameView::Controls{text2_, text1_, shapes_, text5_, text6_, text3_[0]});
-  BuildMenus();
-  BuildTabOrder();
+  ui_ = BuildForm1Layout(*this, session_.decimalMark);
+  frameListModel_ = new FrameListModel(session_.frameList, ui_.combo1);
+  ui_.combo1->setModel(frameListModel_);
+  frameView_ = std::make_unique<FrameView>(session_, ui_);
+  ConnectCommands();
+  SetForm1TabOrder(ui_);
   SetAccessibleNames();
   setAcceptDrops(true);
   if (!platform_.clock) platform_.clock = &SteadyClock();
@@ -139,158 +101,6 @@ Form1::Form1(DecoderSession& session, const Platform& platform, QWidget* parent)
 }
 
 Form1::~Form1() = default;
-
-void Form1::BuildControls() {
-  auto* client = new QWidget(this);
-  client->setObjectName(QStringLiteral("client"));
-  client->setFixedSize(Px(9720), Px(8520));
-  setCentralWidget(client);
-
-  for (int i = 0; i < 2; ++i) {
-    text3_[i] =
-        TextBox(client, Indexed("Text3", i),
-                i == 0 ? TwipsRect(120, 120, 4095, 285) : TwipsRect(4320, 120, 3015, 285), true);
-    text3_[i]->setFont(WindowFont(true));
-    SetBase(text3_[i], ScrollBarColour());
-  }
-  SetTextColour(text3_[1], FromBgr(kBlue));
-
-  combo1_ = Place(new QComboBox(client), QStringLiteral("Combo1"), TwipsRect(7440, 120, 1215, 315));
-  combo1_->setEditable(false);
-  frameListModel_ = new FrameListModel(session_.frameList, combo1_);
-  combo1_->setModel(frameListModel_);
-  // A run may add hundreds of thousands of entries: no measuring of them all. The list drops
-  // down as a list of a dozen rows below the box (the style's own popup would measure every
-  // row and cover the screen's height).
-  combo1_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-  combo1_->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
-  combo1_->setMaxVisibleItems(12);
-  if (auto* view = qobject_cast<QListView*>(combo1_->view())) view->setUniformItemSizes(true);
-  // activated is the user's choice only; the program's selections call FrameSelected itself.
-  connect(combo1_, &QComboBox::activated, this, &Form1::FrameSelected);
-
-  text2_ = TextBox<FittedTextBox>(client, QStringLiteral("Text2"), TwipsRect(8760, 120, 855, 285),
-                                  true, false);
-  SetBase(text2_, ButtonFaceColour());
-  SetTextColour(text2_, MenuTextColour());
-  // "#123456/250000" does not fit the counter's width: it is drawn smaller, to a size that
-  // still reads, rather than cut off into another number.
-  text2_->SetShrinkFloor(6);
-
-  Line(client, QStringLiteral("Line1"), 0, 0, 9600);
-  Line(client, QStringLiteral("Line2"), 120, 480, 9600);
-
-  frame2_ = Place(new GroupFrame(QStringLiteral("Telemetry"), client), QStringLiteral("Frame2"),
-                  TwipsRect(120, 480, 9495, 2295));
-  frame2_->setFont(WindowFont(true));
-  options_ = new QButtonGroup(this);
-  options_->setExclusive(true);
-  for (int i = 0; i < kChannelCount; ++i) {
-    const int top = 600 + 240 * i;
-    option1_[i] = Place(new QRadioButton(QStringLiteral("Option1"), frame2_), Indexed("Option1", i),
-                        TwipsRect(120, top, 255, 255));
-    option1_[i]->setFont(WindowFont());
-    options_->addButton(option1_[i], i);
-    connect(option1_[i], &QRadioButton::toggled, this, [this, i](bool on) {
-      if (on) ChannelSelected(i);
-    });
-    label1_[i] = PlainLabel(frame2_, Indexed("Label1", i), TwipsRect(480, top, 1455, 255));
-    text1_[i] = TextBox(frame2_, Indexed("Text1", i), TwipsRect(1920, top, 735, 285), true);
-    label2_[i] = PlainLabel(frame2_, Indexed("Label2", i), TwipsRect(2760, top, 375, 255));
-  }
-  text6_ = TextBox(frame2_, QStringLiteral("Text6"), TwipsRect(3480, 240, 5775, 285), false, false);
-  SetBase(text6_, ButtonFaceColour());
-  frame3_ = Place(new GroupFrame(QStringLiteral("status bits"), frame2_), QStringLiteral("Frame3"),
-                  TwipsRect(3480, 600, 3015, 1215));
-  frame3_->setFont(WindowFont());
-  for (int k = 1; k <= static_cast<int>(shapes_.size()); ++k) {
-    shapes_[k - 1] = Place(new Shape(frame3_), QStringLiteral("Shape%1").arg(k),
-                           TwipsRect(120 + 360 * (k - 1), 360, 255, 615));
-  }
-  text5_ =
-      TextBox(frame2_, QStringLiteral("Text5"), TwipsRect(3480, 1920, 5775, 285), false, false);
-  SetBase(text5_, ButtonFaceColour());
-  image1_ = Place(new QLabel(frame2_), QStringLiteral("Image1"), TwipsRect(7560, 360, 1800, 1575));
-  image1_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  image1_->setPixmap(Picture(QStringLiteral("logo")));
-
-  frame1_ = Place(new GroupFrame(QString(), client), QStringLiteral("Frame1"),
-                  TwipsRect(120, 2880, 9495, 4335));
-  frame1_->setFont(WindowFont(true));
-  chart_ = Place(new ChartWidget(session_.decimalMark, frame1_), QStringLiteral("MSChart1"),
-                 TwipsRect(120, 240, 9255, 3975));
-  chart_->setFont(WindowFont());
-  chart_->setToolTip(QStringLiteral("graphical value"));
-
-  richTextBox1_ =
-      Place(new LogPane(client), QStringLiteral("RichTextBox1"), TwipsRect(120, 7320, 8055, 735));
-  richTextBox1_->setFont(CourierFont(9.75));
-
-  commandExit_ = Place(new QPushButton(QStringLiteral("Exit"), client),
-                       QStringLiteral("CommandExit"), TwipsRect(8520, 7440, 1095, 495));
-  commandExit_->setFont(WindowFont(true));
-  connect(commandExit_, &QPushButton::clicked, this, &Form1::ExitCommand);
-
-  text4_ = TextBox<FittedTextBox>(client, QStringLiteral("Text4"), TwipsRect(120, 8160, 8295, 285),
-                                  true, false);
-  SetBase(text4_, ButtonFaceColour());
-}
-
-void Form1::BuildMenus() {
-  QMenuBar* bar = menuBar();
-  bar->setFont(WindowFont());
-
-  QMenu* file = bar->addMenu(QStringLiteral("&File"));
-  file->setObjectName(QStringLiteral("MnuFile"));
-  QAction* open = file->addAction(QStringLiteral("&Open Text File"));
-  open->setObjectName(QStringLiteral("MenuTextFileOpen"));
-  open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-  connect(open, &QAction::triggered, this, &Form1::OpenCommand);
-  QAction* exit = file->addAction(QStringLiteral("E&xit"));
-  exit->setObjectName(QStringLiteral("MenuFileExit"));
-  exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-  connect(exit, &QAction::triggered, this, &Form1::ExitCommand);
-
-  QMenu* settings = bar->addMenu(QStringLiteral("&Settings"));
-  settings->setObjectName(QStringLiteral("MnuSettings"));
-  writeRawFile_ = settings->addAction(QStringLiteral("Write RAW File"));
-  writeRawFile_->setObjectName(QStringLiteral("WriteRawFile"));
-  writeTlmFile_ = settings->addAction(QStringLiteral("Write TLM File"));
-  writeTlmFile_->setObjectName(QStringLiteral("WriteTLMFile"));
-  for (QAction* item : {writeRawFile_, writeTlmFile_}) {
-    item->setCheckable(true);
-    item->setChecked(true);
-  }
-  connect(writeRawFile_, &QAction::triggered, this,
-          [this] { ToggleSwitch(writeRawFile_, session_.WriteRawFile); });
-  connect(writeTlmFile_, &QAction::triggered, this,
-          [this] { ToggleSwitch(writeTlmFile_, session_.WriteTLMFile); });
-  // Off at every start, never saved, like the two above.
-  followLogItem_ = settings->addAction(QStringLiteral("Follow Log"));
-  followLogItem_->setObjectName(QStringLiteral("FollowLog"));
-  followLogItem_->setCheckable(true);
-  followLogItem_->setChecked(false);
-  connect(followLogItem_, &QAction::triggered, this, &Form1::ToggleFollowing);
-
-  // A title without items: a command of its own on the menu bar.
-  QAction* info = bar->addAction(QStringLiteral("&Info"));
-  info->setObjectName(QStringLiteral("MnuInfo"));
-  connect(info, &QAction::triggered, this, &Form1::InfoCommand);
-}
-
-void Form1::BuildTabOrder() {
-  QList<QWidget*> order = {text3_[0]};
-  for (QRadioButton* option : option1_) order << option;
-  order << commandExit_ << frame1_ << text2_ << chart_ << text4_ << richTextBox1_ << text3_[1]
-        << frame2_;
-  for (auto box = text1_.rbegin(); box != text1_.rend(); ++box) order << *box;
-  order << label1_[4] << label2_[4] << label1_[3] << label2_[3] << label1_[2] << label2_[2]
-        << label1_[1] << label2_[1] << label2_[0] << label1_[0];
-  order << combo1_ << frame3_ << text5_ << text6_;
-  // Labels, group boxes and the chart take no focus; Qt chains only the controls that do.
-  order.removeIf([](const QWidget* widget) { return widget->focusPolicy() == Qt::NoFocus; });
-  for (qsizetype i = 0; i + 1 < order.size(); ++i) setTabOrder(order[i], order[i + 1]);
-}
 
 namespace {
 
@@ -314,24 +124,43 @@ void Form1::SetAccessibleNames() {
   const ChannelTable& channels = session_.channels;
   for (std::size_t i = 0; i < channels.size(); ++i) {
     const QString name = FromWindows1252(channels[i].Name).trimmed();
-    text1_[i]->setAccessibleName(name + QStringLiteral(", ") + SpokenUnit(channels[i].Unit));
-    option1_[i]->setAccessibleName(QStringLiteral("Chart %1").arg(name));
+    ui_.text1[i]->setAccessibleName(name + QStringLiteral(", ") + SpokenUnit(channels[i].Unit));
+    ui_.option1[i]->setAccessibleName(QStringLiteral("Chart %1").arg(name));
   }
-  text3_[0]->setAccessibleName(QStringLiteral("Frame report text"));
-  text3_[1]->setAccessibleName(QStringLiteral("Mode"));
-  combo1_->setAccessibleName(QStringLiteral("Frame"));
-  text2_->setAccessibleName(QStringLiteral("Frame counter"));
-  text5_->setAccessibleName(QStringLiteral("Message of status bit 1"));
-  text6_->setAccessibleName(QStringLiteral("Message of status bit 3"));
-  chart_->setAccessibleName(QStringLiteral("Chart of the selected channel over the frames"));
-  richTextBox1_->setAccessibleName(QStringLiteral("Log pane: the tagged lines of the log"));
-  text4_->setAccessibleName(QStringLiteral("Status line"));
-  frame2_->setAccessibleName(QStringLiteral("Telemetry"));
-  frame3_->setAccessibleName(QStringLiteral("Status bits"));
-  image1_->setAccessibleName(QStringLiteral("VESK logo"));
+  ui_.text3[0]->setAccessibleName(QStringLiteral("Frame report text"));
+  ui_.text3[1]->setAccessibleName(QStringLiteral("Mode"));
+  ui_.combo1->setAccessibleName(QStringLiteral("Frame"));
+  ui_.text2->setAccessibleName(QStringLiteral("Frame counter"));
+  ui_.text5->setAccessibleName(QStringLiteral("Message of status bit 1"));
+  ui_.text6->setAccessibleName(QStringLiteral("Message of status bit 3"));
+  ui_.chart->setAccessibleName(QStringLiteral("Chart of the selected channel over the frames"));
+  ui_.richTextBox1->setAccessibleName(QStringLiteral("Log pane: the tagged lines of the log"));
+  ui_.text4->setAccessibleName(QStringLiteral("Status line"));
+  ui_.frame2->setAccessibleName(QStringLiteral("Telemetry"));
+  ui_.frame3->setAccessibleName(QStringLiteral("Status bits"));
+  ui_.image1->setAccessibleName(QStringLiteral("VESK logo"));
   // A file dropped anywhere on the window opens as a log: no control takes it first (text
   // boxes would insert its name, the chart would swallow it).
   for (QWidget* control : findChildren<QWidget*>()) control->setAcceptDrops(false);
+}
+
+void Form1::ConnectCommands() {
+  // activated is the user's choice only; the program's selections call FrameSelected itself.
+  connect(ui_.combo1, &QComboBox::activated, this, &Form1::FrameSelected);
+  for (int i = 0; i < kChannelCount; ++i) {
+    connect(ui_.option1[i], &QRadioButton::toggled, this, [this, i](bool on) {
+      if (on) ChannelSelected(i);
+    });
+  }
+  connect(ui_.commandExit, &QPushButton::clicked, this, &Form1::ExitCommand);
+  connect(ui_.menuTextFileOpen, &QAction::triggered, this, &Form1::OpenCommand);
+  connect(ui_.menuFileExit, &QAction::triggered, this, &Form1::ExitCommand);
+  connect(ui_.writeRawFile, &QAction::triggered, this,
+          [this] { ToggleSwitch(ui_.writeRawFile, session_.WriteRawFile); });
+  connect(ui_.writeTlmFile, &QAction::triggered, this,
+          [this] { ToggleSwitch(ui_.writeTlmFile, session_.WriteTLMFile); });
+  connect(ui_.followLog, &QAction::triggered, this, &Form1::ToggleFollowing);
+  connect(ui_.mnuInfo, &QAction::triggered, this, &Form1::InfoCommand);
 }
 
 void Form1::CentreOnScreen() {
@@ -350,11 +179,11 @@ void Form1::InitChannels() {
 void Form1::RelabelChannels() {
   const ChannelTable& channels = session_.channels;
   for (std::size_t i = 0; i < channels.size(); ++i) {
-    label1_[i]->setText(FromWindows1252(channels[i].Name));
-    label2_[i]->setText(FromWindows1252(channels[i].Unit));
+    ui_.label1[i]->setText(FromWindows1252(channels[i].Name));
+    ui_.label2[i]->setText(FromWindows1252(channels[i].Unit));
   }
-  text1_[0]->clear();
-  text1_[1]->clear();
+  ui_.text1[0]->clear();
+  ui_.text1[1]->clear();
 }
 
 void Form1::OpenCommand() {
@@ -387,7 +216,7 @@ void Form1::OpenLog(const QString& chosen) {
     followedPath_ = chosen;
     watcher_->addPath(chosen);
     poll_->start();
-    chart_->SetMinimumRedrawInterval(kFollowChartMs);
+    ui_.chart->SetMinimumRedrawInterval(kFollowChartMs);
     ShowRunStatus(chosen, outcome, kDash + QStringLiteral("following"));
   } else if (!outcome.problems.empty()) {
     ShowRunStatus(chosen, outcome);
@@ -403,7 +232,7 @@ void Form1::ShowStatus(const QString& text, const QList<QString>& paths) {
     spans << FittedTextBox::Span{at, path.size()};
     from = at + path.size();
   }
-  text4_->SetFittedText(text, spans);
+  ui_.text4->SetFittedText(text, spans);
 }
 
 void Form1::ShowRunStatus(const QString& path, const RunOutcome& outcome, const QString& suffix) {
@@ -438,13 +267,13 @@ void Form1::RunStarted() {
   progressShownAt_ = -1;
   platform_.pointer->SetBusy();
   frameListModel_->Clear();
-  SetLineText(text3_[1], QStringLiteral("ASCII"));
-  richTextBox1_->BeginRun();
+  SetLineText(ui_.text3[1], QStringLiteral("ASCII"));
+  ui_.richTextBox1->BeginRun();
 }
 
 void Form1::TaggedLine(std::string_view line) {
-  richTextBox1_->AppendLogText(line, kBlue);
-  richTextBox1_->AppendLogText("\n", kBlue);
+  ui_.richTextBox1->AppendLogText(line, kBlue);
+  ui_.richTextBox1->AppendLogText("\n", kBlue);
 }
 
 void Form1::FrameAdded(const TelemetryReport& /*report*/, const FrameRecord& /*frame*/,
@@ -463,12 +292,12 @@ void Form1::ReadProgress(std::uint64_t bytesRead, std::uint64_t logSize) {
   const auto percent = std::min<std::uint64_t>(100, bytesRead * 100 / logSize);
   ShowStatus(runPath_ + kDash + QStringLiteral("%1 %").arg(percent), {runPath_});
   // Painted at once, without letting any window event run: the run holds the thread.
-  text4_->repaint();
+  ui_.text4->repaint();
 }
 
 void Form1::RunFinished(std::size_t frameCount) {
   // The echoes and the selector's entries are complete before any window event runs.
-  richTextBox1_->EndRun();
+  ui_.richTextBox1->EndRun();
   frameListModel_->Publish();
   if (progressShownAt_ >= 0) ShowStatus(runPath_, {runPath_});
   progressShownAt_ = -1;
@@ -485,7 +314,7 @@ void Form1::RunFinished(std::size_t frameCount) {
   // selecting it again only needs its highlight: charting a long pass twice doubles the cost.
   if (list.Count() > 0) {
     ShowChannelChart(0);
-    if (option1_[0]->isChecked()) {
+    if (ui_.option1[0]->isChecked()) {
       HighlightValueBox(0);
     } else {
       SelectChannel(0);
@@ -497,8 +326,8 @@ void Form1::RunFinished(std::size_t frameCount) {
 }
 
 void Form1::SelectFrameEntry(int index) {
-  if (index < 0 || index >= combo1_->count()) return;
-  combo1_->setCurrentIndex(index);
+  if (index < 0 || index >= ui_.combo1->count()) return;
+  ui_.combo1->setCurrentIndex(index);
   FrameSelected(index);
 }
 
@@ -516,10 +345,10 @@ void Form1::SelectChannel(int ch) {
   if (ch < 0 || ch >= kChannelCount) return;
   // Selecting the button that is already selected runs the channel selection too, so that
   // the chart always shows the current list.
-  if (option1_[ch]->isChecked()) {
+  if (ui_.option1[ch]->isChecked()) {
     ChannelSelected(ch);
   } else {
-    option1_[ch]->setChecked(true);
+    ui_.option1[ch]->setChecked(true);
   }
 }
 
@@ -529,18 +358,18 @@ void Form1::ChannelSelected(int ch) {
 }
 
 void Form1::HighlightValueBox(int ch) {
-  for (QLineEdit* box : text1_) SetBase(box, FromBgr(kWhite));
-  SetBase(text1_[ch], FromBgr(kLightYellow));
+  for (QLineEdit* box : ui_.text1) SetBase(box, FromBgr(kWhite));
+  SetBase(ui_.text1[ch], FromBgr(kLightYellow));
 }
 
 void Form1::ShowChannelChart(int ch) {
-  frame1_->setTitle(ChannelCaption(session_.channels[static_cast<std::size_t>(ch)], ch));
-  FillChannelChart(*chart_, session_, ch);
+  ui_.frame1->setTitle(ChannelCaption(session_.channels[static_cast<std::size_t>(ch)], ch));
+  FillChannelChart(*ui_.chart, session_, ch);
 }
 
 void Form1::ToggleFollowing() {
   followLog_ = !followLog_;
-  followLogItem_->setChecked(followLog_);
+  ui_.followLog->setChecked(followLog_);
   if (!followLog_) EndFollowing(QStringLiteral("Follow Log was switched off"), true);
 }
 
@@ -556,24 +385,24 @@ void Form1::LookAtFollowedLog() {
 
 DecodeRun::Appended Form1::TakeAppended(const std::function<DecodeRun::Appended()>& read) {
   const std::size_t before = session_.frameList.Count();
-  const int selected = combo1_->currentIndex();
-  richTextBox1_->BeginRun(LogPane::Insert::kAtEnd);
+  const int selected = ui_.combo1->currentIndex();
+  ui_.richTextBox1->BeginRun(LogPane::Insert::kAtEnd);
   const DecodeRun::Appended appended = read();
-  richTextBox1_->EndRun();
+  ui_.richTextBox1->EndRun();
   frameListModel_->Publish();
   const std::size_t count = session_.frameList.Count();
   if (count > before) {
     // The newest frame selected (or none yet): the window follows the newest, as a terminal
     // follows its output. Any other frame stays shown; the counter tells the new count.
     if (selected < 0 || static_cast<std::size_t>(selected) + 1 == before) {
-      combo1_->setCurrentIndex(static_cast<int>(count - 1));
+      ui_.combo1->setCurrentIndex(static_cast<int>(count - 1));
       frameView_->ShowCounter(count - 1, count);
       ShowFrame(SequenceNumber(session_.frameList.At(count - 1)));
     } else {
       frameView_->ShowCounter(static_cast<std::size_t>(selected), count);
     }
-    const int ch = options_->checkedId();
-    if (ch >= 0) ExtendChannelChart(*chart_, session_, ch, before);
+    const int ch = ui_.options->checkedId();
+    if (ch >= 0) ExtendChannelChart(*ui_.chart, session_, ch, before);
   }
   if (followed_ && (count > before || !appended.problems.empty())) {
     ShowRunStatus(followedPath_, followed_->Outcome(), kDash + QStringLiteral("following"));
@@ -591,7 +420,7 @@ void Form1::EndFollowing(const QString& reason, bool decodeHeldLine) {
     followed_->StopFollowing(false);
   }
   const std::unique_ptr<DecodeRun> ended = std::move(followed_);
-  chart_->SetMinimumRedrawInterval(0);
+  ui_.chart->SetMinimumRedrawInterval(0);
   if (!reason.isEmpty()) {
     ShowRunStatus(followedPath_, ended->Outcome(),
                   kDash + QStringLiteral("no longer following: ") + reason);
@@ -623,7 +452,7 @@ void Form1::dropEvent(QDropEvent* event) {
   QTimer::singleShot(0, this, [this, first, others] {
     OpenLog(first);
     if (others > 0) {
-      ShowStatus(text4_->text() + kDash +
+      ShowStatus(ui_.text4->text() + kDash +
                      QStringLiteral("%1 more file%2 dropped, only one log is opened at a time")
                          .arg(others)
                          .arg(others == 1 ? QString() : QStringLiteral("s")),

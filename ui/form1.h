@@ -15,6 +15,7 @@
 #include "core/decode_run.h"
 #include "core/session.h"
 #include "report/side_files.h"
+#include "ui/form1_layout.h"
 #include "ui/frame_view.h"
 #include "ui/platform.h"
 
@@ -92,9 +93,7 @@ class Form1 : public QMainWindow, public RunObserver {
   void dropEvent(QDropEvent* event) override;
 
  private:
-  void BuildControls();
-  void BuildMenus();
-  void BuildTabOrder();
+  void ConnectCommands();
   // InitChannels on the session's table, then the channel rows relabelled.
   void InitChannels();
   void RelabelChannels();
@@ -140,29 +139,8 @@ class Form1 : public QMainWindow, public RunObserver {
   QTimer* poll_ = nullptr;
   bool looking_ = false;
 
-  QLineEdit* text3_[2] = {};
-  QComboBox* combo1_ = nullptr;
+  Form1Controls ui_;
   FrameListModel* frameListModel_ = nullptr;
-  FittedTextBox* text2_ = nullptr;
-  QGroupBox* frame2_ = nullptr;
-  std::array<QRadioButton*, kChannelCount> option1_{};
-  QButtonGroup* options_ = nullptr;
-  std::array<QLabel*, kChannelCount> label1_{};
-  std::array<QLineEdit*, kChannelCount> text1_{};
-  std::array<QLabel*, kChannelCount> label2_{};
-  QLineEdit* text6_ = nullptr;
-  QGroupBox* frame3_ = nullptr;
-  std::array<Shape*, FrameView::kLamps> shapes_{};
-  QLineEdit* text5_ = nullptr;
-  QLabel* image1_ = nullptr;
-  QGroupBox* frame1_ = nullptr;
-  ChartWidget* chart_ = nullptr;
-  LogPane* richTextBox1_ = nullptr;
-  QPushButton* commandExit_ = nullptr;
-  FittedTextBox* text4_ = nullptr;
-  QAction* writeRawFile_ = nullptr;
-  QAction* writeTlmFile_ = nullptr;
-  QAction* followLogItem_ = nullptr;
   std::unique_ptr<FrameView> frameView_;
 };
 

@@ -9,33 +9,18 @@
 
 #include "core/channels.h"
 #include "core/session.h"
-
-class QLineEdit;
+#include "ui/form1_layout.h"
 
 namespace vesk::ui {
-
-class FittedTextBox;
-class Shape;
 
 // The frame view: one decoded frame of the session shown in the window's controls, its five
 // values in the value boxes, its status bits as red and green lamps, the two status messages
 // and the report text, and the counter of the frame selector.
 class FrameView {
  public:
-  static constexpr std::size_t kLamps = 8;
-
-  // The controls it writes to; they belong to the window.
-  struct Controls {
-    FittedTextBox* counter = nullptr;                // Text2
-    std::array<QLineEdit*, kChannelCount> values{};  // Text1(0) to Text1(4)
-    std::array<Shape*, kLamps> lamps{};              // Shape1 to Shape8
-    QLineEdit* solarMessage = nullptr;               // Text5, status bit 1
-    QLineEdit* textSpeakMessage = nullptr;           // Text6, status bit 3
-    QLineEdit* frameText = nullptr;                  // Text3(0)
-  };
-
-  // Also names the lamps for screen readers (and their tool tips) until a frame is shown.
-  FrameView(const DecoderSession& session, const Controls& controls);
+  // Writes to the window's `controls`. Also names the lamps for screen readers (and their tool
+  // tips) until a frame is shown.
+  FrameView(const DecoderSession& session, const Form1Controls& controls);
 
   // The counter of the frame selection: "#2/12" for the second of twelve entries (`index`
   // from 0).
@@ -47,7 +32,7 @@ class FrameView {
   void DescribeLamp(std::size_t k, std::optional<char> bit, bool off);
 
   const DecoderSession& session_;
-  Controls controls_;
+  const Form1Controls& controls_;  // the window's, which outlives the view
 };
 
 // The messages of status bits 1 and 3.

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QColor>
 #include <QLabel>
+#include <QPalette>
 #include <QRect>
 #include <QString>
 
@@ -24,6 +26,13 @@ inline QLabel* PlainLabel(QWidget* parent, const QString& name, const QRect& rec
   label->setFont(font);
   label->setText(text);
   return label;
+}
+
+// Colours the background of a control's text area.
+inline void SetBase(QWidget* widget, const QColor& colour) {
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::Base, colour);
+  widget->setPalette(palette);
 }
 
 }  // namespace vesk::ui
