@@ -7,7 +7,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
-#include <QFileSystemWatcher>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -27,6 +26,7 @@
 #include "ui/form1_layout.h"
 #include "ui/form2.h"
 #include "ui/frame_list_model.h"
+#include "ui/log_follower.h"
 #include "ui/log_pane.h"
 #include "ui/pictures.h"
 #include "ui/place.h"
@@ -44,9 +44,6 @@ const QString kDash = QStringLiteral(" \u2014 ");
 // A long run shows its progress once it has taken this long, at most once per interval.
 constexpr qint64 kProgressAfterMs = 200;
 constexpr qint64 kProgressEveryMs = 100;
-// A followed log is looked at when the system says it changed, and at least this often:
-// file-system notifications are missed on network and some container file systems.
-constexpr int kFollowPollMs = 1000;
 // The chart of a followed log is redrawn at most this often.
 constexpr int kFollowChartMs = 250;
 
@@ -86,11 +83,6 @@ Form1::Form1(DecoderSession& session, const Platform& platform, QWidget* parent)
   if (!platform_.clock) platform_.clock = &SteadyClock();
   dialogFolder_ = QDir::currentPath();
 
-  watcher_ = new QFileSystemWatcher(this);
-  connect(watcher_, &QFileSystemWatcher::fileChanged, this, &Form1::LookAtFollowedLog);
-  poll_ = new QTimer(this);
-  poll_->setInterval(kFollowPollMs);
-  connect(poll_, &QTimer::timeout, this, &Form1::LookAtFollowedLog);
   // Fixed size: the client area below the menu bar is exactly the layout's. Set before the
   // window exists, so that no platform window has to change its size limits afterwards.
   setFixedSize(centralWidget()->width(),
@@ -196,28 +188,37 @@ void Form1::OpenCommand() {
 }
 
 void Form1::OpenLog(const QString& chosen) {
+  if (chosen.isEmpty()) {
+    // A cancelled dialog starts no run, so it ends none: following goes on.
+    session_.SelectedPath.clear();
+    InitChannels();
+    if (Following()) {
+      ShowFollowingStatus();
+    } else {
+      ShowStatus(chosen);
+    }
+    return;
+  }
   // A new run ends the following of the last one; what it held back is left.
   EndFollowing({}, false);
   session_.SelectedPath = ToLocalBytes(chosen);
   InitChannels();
   ShowStatus(chosen, {chosen});
-  if (session_.SelectedPath.empty()) return;
   dialogFolder_ = QFileInfo(chosen).absolutePath();
 
   const std::uint64_t open = ++opens_;
   runPath_ = chosen;
-  auto run = std::make_unique<DecodeRun>(session_, *this, sideFiles_);
+  auto run = std::make_unique<FollowedRun>(session_, *this, sideFiles_);
+  newestFirst_ = followLog_;
   const RunOutcome outcome = run->Run(session_.SelectedPath, followLog_);
+  newestFirst_ = false;
   // A later open command that ran while this run let pending events run has rewritten the
   // window: its status stays, and this run does not follow.
   if (open != opens_) return;
-  if (run->Following()) {
-    followed_ = std::move(run);
-    followedPath_ = chosen;
-    watcher_->addPath(chosen);
-    poll_->start();
-    ui_.chart->SetMinimumRedrawInterval(kFollowChartMs);
-    ShowRunStatus(chosen, outcome, kDash + QStringLiteral("following"));
+  run_ = std::move(run);
+  runPath_ = chosen;
+  if (run_->Following()) {
+    StartFollowing();
   } else if (!outcome.problems.empty()) {
     ShowRunStatus(chosen, outcome);
   }
@@ -305,10 +306,12 @@ void Form1::RunFinished(std::size_t frameCount) {
 
   // The frame view's part. Selecting the first entry lets pending events run, and a command
   // waiting there may start a whole new run: from here on the list may hold anything.
+  // A run that goes on following shows its newest frame, which is then followed.
   const FrameList& list = session_.frameList;
   if (list.Count() > 0) {
-    SelectFrameEntry(0);
-    if (list.Count() > 0) ShowFrame(SequenceNumber(list.At(0)));
+    const std::size_t entry = newestFirst_ ? list.Count() - 1 : 0;
+    SelectFrameEntry(static_cast<int>(entry));
+    if (list.Count() > entry) ShowFrame(SequenceNumber(list.At(entry)));
   }
   // The chart's part. When channel 1 is already the selected one and has just been charted,
   // selecting it again only needs its highlight: charting a long pass twice doubles the cost.
@@ -370,59 +373,87 @@ void Form1::ShowChannelChart(int ch) {
 void Form1::ToggleFollowing() {
   followLog_ = !followLog_;
   ui_.followLog->setChecked(followLog_);
-  if (!followLog_) EndFollowing(QStringLiteral("Follow Log was switched off"), true);
+  if (!followLog_) {
+    EndFollowing(QStringLiteral("Follow Log was switched off"), true);
+    return;
+  }
+  // Switched on after a run: that run's log is followed from where the run ended.
+  if (!run_ || Following() || !run_->Outcome().ran) return;
+  const std::string why = run_->Resume();
+  if (why.empty()) {
+    StartFollowing();
+  } else {
+    ShowRunStatus(runPath_, run_->Outcome(),
+                  kDash + QStringLiteral("cannot follow: ") + FromLocalBytes(why));
+  }
+}
+
+void Form1::StartFollowing() {
+  follower_ = new LogFollower(*run_, this);
+  connect(follower_, &LogFollower::LookStarting, this, &Form1::LookStarting);
+  connect(follower_, &LogFollower::Looked, this, &Form1::TakeAppended);
+  ui_.chart->SetMinimumRedrawInterval(kFollowChartMs);
+  ShowFollowingStatus();
 }
 
 void Form1::LookAtFollowedLog() {
-  // A look does not run window events, but the selection it may make could; no look runs
-  // inside another.
-  if (!followed_ || looking_) return;
-  looking_ = true;
-  const DecodeRun::Appended appended = TakeAppended([this] { return followed_->ReadAppended(); });
-  looking_ = false;
-  if (!appended.ended.empty()) EndFollowing(FromLocalBytes(appended.ended), false);
+  if (follower_) follower_->Look();
 }
 
-DecodeRun::Appended Form1::TakeAppended(const std::function<DecodeRun::Appended()>& read) {
-  const std::size_t before = session_.frameList.Count();
-  const int selected = ui_.combo1->currentIndex();
+void Form1::LookStarting() {
+  framesBefore_ = session_.frameList.Count();
+  selectedBefore_ = ui_.combo1->currentIndex();
   ui_.richTextBox1->BeginRun(LogPane::Insert::kAtEnd);
-  const DecodeRun::Appended appended = read();
+}
+
+void Form1::TakeAppended(const DecodeRun::Appended& appended) {
   ui_.richTextBox1->EndRun();
   frameListModel_->Publish();
+  const std::size_t before = framesBefore_;
   const std::size_t count = session_.frameList.Count();
   if (count > before) {
     // The newest frame selected (or none yet): the window follows the newest, as a terminal
     // follows its output. Any other frame stays shown; the counter tells the new count.
-    if (selected < 0 || static_cast<std::size_t>(selected) + 1 == before) {
+    if (selectedBefore_ < 0 || static_cast<std::size_t>(selectedBefore_) + 1 == before) {
       ui_.combo1->setCurrentIndex(static_cast<int>(count - 1));
       frameView_->ShowCounter(count - 1, count);
       ShowFrame(SequenceNumber(session_.frameList.At(count - 1)));
     } else {
-      frameView_->ShowCounter(static_cast<std::size_t>(selected), count);
+      frameView_->ShowCounter(static_cast<std::size_t>(selectedBefore_), count);
     }
     const int ch = ui_.options->checkedId();
     if (ch >= 0) ExtendChannelChart(*ui_.chart, session_, ch, before);
   }
-  if (followed_ && (count > before || !appended.problems.empty())) {
-    ShowRunStatus(followedPath_, followed_->Outcome(), kDash + QStringLiteral("following"));
+  if (!Following()) {
+    if (run_ && run_->CurrentState() == FollowedRun::State::kEnded) {
+      EndFollowing(FromLocalBytes(run_->EndReason()), false);
+    }
+    return;
   }
-  return appended;
+  const FollowedRun::State state = run_->CurrentState();
+  if (count > before || !appended.problems.empty() || state != shownState_) {
+    ShowFollowingStatus();
+  }
+}
+
+void Form1::ShowFollowingStatus() {
+  shownState_ = run_->CurrentState();
+  QString suffix = kDash + QStringLiteral("following");
+  if (shownState_ == FollowedRun::State::kNameGone) {
+    suffix += QStringLiteral("; the log is gone, waiting for a file of that name");
+  }
+  ShowRunStatus(runPath_, run_->Outcome(), suffix);
 }
 
 void Form1::EndFollowing(const QString& reason, bool decodeHeldLine) {
-  if (!followed_) return;
-  watcher_->removePaths(watcher_->files());
-  poll_->stop();
-  if (decodeHeldLine) {
-    TakeAppended([this] { return followed_->StopFollowing(true); });
-  } else {
-    followed_->StopFollowing(false);
-  }
-  const std::unique_ptr<DecodeRun> ended = std::move(followed_);
+  if (!follower_) return;
+  LogFollower* follower = std::exchange(follower_, nullptr);
+  follower->Stop(decodeHeldLine);
+  // Not deleted at once: this may run inside one of its signals.
+  follower->deleteLater();
   ui_.chart->SetMinimumRedrawInterval(0);
   if (!reason.isEmpty()) {
-    ShowRunStatus(followedPath_, ended->Outcome(),
+    ShowRunStatus(runPath_, run_->Outcome(),
                   kDash + QStringLiteral("no longer following: ") + reason);
   }
 }

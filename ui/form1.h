@@ -13,6 +13,7 @@
 
 #include "core/channels.h"
 #include "core/decode_run.h"
+#include "core/followed_run.h"
 #include "core/session.h"
 #include "report/side_files.h"
 #include "ui/form1_layout.h"
@@ -21,8 +22,6 @@
 
 class QAction;
 class QButtonGroup;
-class QFileSystemWatcher;
-class QTimer;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -35,6 +34,7 @@ namespace vesk::ui {
 class ChartWidget;
 class FittedTextBox;
 class FrameListModel;
+class LogFollower;
 class LogPane;
 class Shape;
 
@@ -61,7 +61,7 @@ class Form1 : public QMainWindow, public RunObserver {
   void InfoCommand();
 
   // Whether the window follows the log of its latest run (the Follow Log switch was on).
-  [[nodiscard]] bool Following() const { return followed_ != nullptr; }
+  [[nodiscard]] bool Following() const { return run_ && run_->Following(); }
   // Looks at the followed log for appended lines, as the file watch and its timer do.
   void LookAtFollowedLog();
 
@@ -110,10 +110,14 @@ class Form1 : public QMainWindow, public RunObserver {
   // follows, telling how following stands.
   void ShowRunStatus(const QString& path, const RunOutcome& outcome, const QString& suffix = {});
 
-  // Following: takes the lines that `read` hands to the run (appended ones, or a held last
-  // line) into the window: the pane's end, the frame selector, the newest frame when it was
-  // the selected one, the counter, the chart and the status line.
-  DecodeRun::Appended TakeAppended(const std::function<DecodeRun::Appended()>& read);
+  // Following the latest run's log: the driver's looks reach the controls here.
+  void StartFollowing();
+  void LookStarting();
+  // Takes a look's lines into the window: the pane's end, the frame selector, the newest frame
+  // when it was the selected one, the counter, the chart and the status line.
+  void TakeAppended(const DecodeRun::Appended& appended);
+  // "PATH — following", or that the log is gone.
+  void ShowFollowingStatus();
   // Ends following; `reason` goes into the status line unless it is empty. With
   // `decodeHeldLine` a held last line is decoded first.
   void EndFollowing(const QString& reason, bool decodeHeldLine);
@@ -129,15 +133,16 @@ class Form1 : public QMainWindow, public RunObserver {
   // The progress of a long run in the status line.
   qint64 runStartedAt_ = 0;      // ms on the platform's clock
   qint64 progressShownAt_ = -1;  // ms into the run; -1 while none is shown
-  QString runPath_;
+  QString runPath_;              // and of the latest run, whose log may be followed
 
-  // Following the log of the latest run.
+  // The latest run, kept for following its log, and the driver while it follows.
   bool followLog_ = false;
-  std::unique_ptr<DecodeRun> followed_;
-  QString followedPath_;
-  QFileSystemWatcher* watcher_ = nullptr;
-  QTimer* poll_ = nullptr;
-  bool looking_ = false;
+  std::unique_ptr<FollowedRun> run_;
+  LogFollower* follower_ = nullptr;
+  FollowedRun::State shownState_ = FollowedRun::State::kNotFollowing;
+  bool newestFirst_ = false;      // the run in progress ends by showing its newest frame
+  std::size_t framesBefore_ = 0;  // at the start of a look
+  int selectedBefore_ = -1;
 
   Form1Controls ui_;
   FrameListModel* frameListModel_ = nullptr;

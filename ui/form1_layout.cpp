@@ -106,7 +106,7 @@ void BuildClient(QMainWindow& window, char decimalMark, Form1Controls& c) {
     c.label2[i] = PlainLabel(c.frame2, Indexed("Label2", i), TwipsRect(2760, top, 375, 255));
   }
   c.text6 =
-      TextBox(c.frame2, QStringLiteral("Text6"), TwipsRect(3480, 240, 5775, 285), false, false);
+      TextBox(c.frame2, QStringLiteral("Text6"), TwipsRect(3480, 240, 5775, 285), true, false);
   SetBase(c.text6, ButtonFaceColour());
   c.frame3 = Place(new GroupFrame(QStringLiteral("status bits"), c.frame2),
                    QStringLiteral("Frame3"), TwipsRect(3480, 600, 3015, 1215));
@@ -116,7 +116,7 @@ void BuildClient(QMainWindow& window, char decimalMark, Form1Controls& c) {
                             TwipsRect(120 + 360 * (k - 1), 360, 255, 615));
   }
   c.text5 =
-      TextBox(c.frame2, QStringLiteral("Text5"), TwipsRect(3480, 1920, 5775, 285), false, false);
+      TextBox(c.frame2, QStringLiteral("Text5"), TwipsRect(3480, 1920, 5775, 285), true, false);
   SetBase(c.text5, ButtonFaceColour());
   c.image1 =
       Place(new QLabel(c.frame2), QStringLiteral("Image1"), TwipsRect(7560, 360, 1800, 1575));
@@ -159,16 +159,16 @@ void BuildMenus(QMainWindow& window, Form1Controls& c) {
 
   QMenu* settings = bar->addMenu(QStringLiteral("&Settings"));
   settings->setObjectName(QStringLiteral("MnuSettings"));
-  c.writeRawFile = settings->addAction(QStringLiteral("Write RAW File"));
+  c.writeRawFile = settings->addAction(QStringLiteral("Write &RAW File"));
   c.writeRawFile->setObjectName(QStringLiteral("WriteRawFile"));
-  c.writeTlmFile = settings->addAction(QStringLiteral("Write TLM File"));
+  c.writeTlmFile = settings->addAction(QStringLiteral("Write &TLM File"));
   c.writeTlmFile->setObjectName(QStringLiteral("WriteTLMFile"));
   for (QAction* item : {c.writeRawFile, c.writeTlmFile}) {
     item->setCheckable(true);
     item->setChecked(true);
   }
   // Off at every start, never saved, like the two above.
-  c.followLog = settings->addAction(QStringLiteral("Follow Log"));
+  c.followLog = settings->addAction(QStringLiteral("&Follow Log"));
   c.followLog->setObjectName(QStringLiteral("FollowLog"));
   c.followLog->setCheckable(true);
   c.followLog->setChecked(false);

@@ -170,6 +170,113 @@ class FollowTest : public QObject {
     QVERIFY(w.Action("FollowLog")->isChecked());  // the switch stays for the next open
   }
 
+  // A cancelled open starts no run, so it ends none: the lines written meanwhile, and a line
+  // held at the cancel, are decoded as if nothing had happened.
+  void aCancelledOpenKeepsFollowing() {
+    QTemporaryDir dir;
+    const QString log = dir.filePath("pass.txt");
+    QByteArray written = Frame(1, 125) + Frame(2, 120).left(25);
+    Append(log, written);
+    Window w;
+    w.Action("FollowLog")->trigger();
+    w.Open(log);
+    w.form->OpenCommand();  // the dialog is cancelled
+    QVERIFY(w.form->Following());
+    QCOMPARE(w.Text("Text4"), log + kFollowing);
+    QCOMPARE(w.Text("Text1(0)"), QString());  // the cancel's own effects
+    QCOMPARE(w.Text("Text1(1)"), QString());
+    Append(log, Frame(2, 120).mid(25) + Frame(3, 118));
+    written += Frame(2, 120).mid(25) + Frame(3, 118);
+    w.form->LookAtFollowedLog();
+    QCOMPARE(w.Find<QComboBox>("Combo1")->count(), 3);
+    QCOMPARE(ReadAll(dir.filePath("pass.raw")), FullRunOver(written).second);
+    QVERIFY(w.Action("FollowLog")->isChecked());
+
+    // Before the first frame the status line says so, as after the run.
+    const QString empty = dir.filePath("empty.txt");
+    Append(empty, "");
+    w.Open(empty);
+    w.form->OpenCommand();
+    QCOMPARE(w.Text("Text4"), QStringLiteral("no VESK frames found") + kFollowing);
+  }
+
+  // While the path names no file, the window says so and waits; a new file under the name
+  // ends following as a replacement does.
+  void aDeletedLogIsToldAndAFileOfItsNameEndsFollowing() {
+    QTemporaryDir dir;
+    const QString log = dir.filePath("pass.txt");
+    Append(log, Frame(1, 125));
+    Window w;
+    w.Action("FollowLog")->trigger();
+    w.Open(log);
+    QVERIFY(QFile::remove(log));
+    w.form->LookAtFollowedLog();
+    QVERIFY(w.form->Following());
+    QCOMPARE(
+        w.Text("Text4"),
+        log + kFollowing + QStringLiteral("; the log is gone, waiting for a file of that name"));
+    Append(log, Frame(2, 125));
+    w.form->LookAtFollowedLog();
+    QVERIFY(!w.form->Following());
+    QCOMPARE(w.Text("Text4"), log + QStringLiteral(" \u2014 no longer following: another file "
+                                                   "has taken the log's name"));
+  }
+
+  // Following starts with the newest frame shown, so that it is followed from the start.
+  void theNewestFrameIsShownWhenFollowingStarts() {
+    QTemporaryDir dir;
+    const QString log = test::WriteLog(dir, "pass.txt", test::ThreeFrames());
+    Window w;
+    w.Action("FollowLog")->trigger();
+    w.Open(log);
+    QCOMPARE(w.Find<QComboBox>("Combo1")->currentIndex(), 2);
+    QCOMPARE(w.Text("Text2"), QStringLiteral("#3/3"));
+    QCOMPARE(w.Text("Text3(0)"), QStringLiteral("T#007,118,080,025,015,128,1x1"));
+    Append(log, Frame(8, 125));
+    w.form->LookAtFollowedLog();
+    QCOMPARE(w.Text("Text2"), QStringLiteral("#4/4"));
+  }
+
+  void followLogSwitchedOnAfterARun_data() {
+    QTest::addColumn<QByteArray>("log");
+    QTest::addColumn<int>("change");   // 0 none, 1 a switch, 2 the file replaced
+    QTest::addColumn<QString>("why");  // empty: it follows
+    QTest::newRow("complete lines") << Frame(1, 125) << 0 << QString();
+    QTest::newRow("an unfinished last line")
+        << Frame(1, 125) + "VESK T#002,1" << 0
+        << "its last line had no line end and was decoded as it stood";
+    QTest::newRow("a side-file switch changed")
+        << Frame(1, 125) << 1 << "a side-file switch has changed since its run";
+    QTest::newRow("replaced") << Frame(1, 125) << 2 << "another file has taken the log's name";
+  }
+  void followLogSwitchedOnAfterARun() {
+    QFETCH(QByteArray, log);
+    QFETCH(int, change);
+    QFETCH(QString, why);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("pass.txt");
+    Append(path, log);
+    Window w;
+    w.Open(path);
+    if (change == 1) w.Action("WriteTLMFile")->trigger();
+    if (change == 2) {
+      QVERIFY(QFile::rename(path, dir.filePath("old.txt")));
+      Append(path, log);
+    }
+    w.Action("FollowLog")->trigger();
+    QVERIFY(w.Action("FollowLog")->isChecked());
+    QCOMPARE(w.form->Following(), why.isEmpty());
+    if (!why.isEmpty()) {
+      QCOMPARE(w.Text("Text4"), path + QStringLiteral(" \u2014 cannot follow: ") + why);
+      return;
+    }
+    QCOMPARE(w.Text("Text4"), path + kFollowing);
+    Append(path, Frame(2, 120));
+    w.form->LookAtFollowedLog();
+    QCOMPARE(w.Find<QComboBox>("Combo1")->count(), 2);
+    QCOMPARE(ReadAll(dir.filePath("pass.tlm")), FullRunOver(log + Frame(2, 120)).first);
+  }
+
   void withTheSwitchOffARunEndsAsAlways() {
     QTemporaryDir dir;
     const QString log = dir.filePath("pass.txt");
@@ -179,6 +286,7 @@ class FollowTest : public QObject {
     QVERIFY(!w.form->Following());
     QVERIFY(!LogOpen(log));
     QCOMPARE(w.Find<QComboBox>("Combo1")->count(), 2);
+    QCOMPARE(w.Find<QComboBox>("Combo1")->currentIndex(), 0);
     QCOMPARE(w.Text("Text4"), log);
   }
 };

@@ -85,9 +85,9 @@ class Form1Test : public QObject {
     QCOMPARE(menus, QStringList({"&File", "&Settings", "&Info"}));
     QCOMPARE(w.Action("MenuTextFileOpen")->text(), QStringLiteral("&Open Text File"));
     QCOMPARE(w.Action("MenuFileExit")->text(), QStringLiteral("E&xit"));
-    QCOMPARE(w.Action("WriteRawFile")->text(), QStringLiteral("Write RAW File"));
-    QCOMPARE(w.Action("WriteTLMFile")->text(), QStringLiteral("Write TLM File"));
-    QCOMPARE(w.Action("FollowLog")->text(), QStringLiteral("Follow Log"));
+    QCOMPARE(w.Action("WriteRawFile")->text(), QStringLiteral("Write &RAW File"));
+    QCOMPARE(w.Action("WriteTLMFile")->text(), QStringLiteral("Write &TLM File"));
+    QCOMPARE(w.Action("FollowLog")->text(), QStringLiteral("&Follow Log"));
     QVERIFY(!w.Action("MnuInfo")->menu());
     QStringList settings;
     for (QAction* item : w.Find<QMenu>("MnuSettings")->actions()) settings << item->objectName();
@@ -130,6 +130,12 @@ class Form1Test : public QObject {
     }
     for (const char* box : {"Text3(0)", "Text3(1)", "Text2", "Text4", "Text5", "Text6"}) {
       QCOMPARE(w.Text(box), QString());
+    }
+    // What the satellite sent cannot be typed over: the boxes show, they take no input, and
+    // they keep their place in the Tab order.
+    for (const char* box : {"Text1(0)", "Text3(0)", "Text5", "Text6"}) {
+      QVERIFY2(w.Find<QLineEdit>(box)->isReadOnly(), box);
+      QVERIFY2(w.Find(box)->focusPolicy() != Qt::NoFocus, box);
     }
     QCOMPARE(w.Find<QComboBox>("Combo1")->count(), 0);
     QCOMPARE(w.Find<QGroupBox>("Frame1")->title(), QString());
