@@ -17,7 +17,8 @@ class HeardTime {
   constexpr HeardTime() = default;
 
   // A known time of `milliseconds` since 1970-01-01T00:00:00 (UTC when `instant`, on the
-  // receiver's clock otherwise); `fraction` says the fraction of a second is shown.
+  // receiver's clock otherwise); `fraction` says the fraction of a second is shown. The shown
+  // form holds the years 0000 to 9999 only, the times LeadingHeardTime gives.
   [[nodiscard]] static constexpr HeardTime At(std::int64_t milliseconds, bool instant,
                                               bool fraction) {
     HeardTime time;
