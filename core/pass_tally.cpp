@@ -1,0 +1,64 @@
+#include "core/pass_tally.h"
+
+#include <algorithm>
+
+namespace vesk {
+namespace {
+
+// The sequence number of a label whose 3rd to 5th characters are digits, -1 otherwise.
+int NumberedSequence(std::string_view label) {
+  if (label.size() < 5) return -1;
+  int sequence = 0;
+  for (std::size_t i = 2; i < 5; ++i) {
+    const auto digit = static_cast<unsigned char>(label[i] - '0');
+    if (digit > 9) return -1;
+    sequence = sequence * 10 + digit;
+  }
+  return sequence;
+}
+
+}  // namespace
+
+void PassTally::Add(std::string_view label, const std::array<float, kChannelCount>& values,
+                    HeardTime heard) {
+  for (std::size_t ch = 0; ch < channels_.size(); ++ch) {
+    ChannelFigures& figures = channels_[ch];
+    const float value = values[ch];
+    figures.min = heard_ == 0 ? value : std::min(figures.min, value);
+    figures.max = heard_ == 0 ? value : std::max(figures.max, value);
+    figures.sum += value;
+  }
+  ++heard_;
+  if (heard.Known()) {
+    if (!first_.Known()) first_ = heard;
+    last_ = heard;
+  }
+
+  const int sequence = NumberedSequence(label);
+  if (sequence < 0) {
+    ++notNumbered_;
+    return;
+  }
+  if (previous_ >= 0) {
+    const int step = (sequence - previous_ + 1000) % 1000;
+    if (step == 0) {
+      ++repeated_;
+    } else if (step >= 500) {
+      ++outOfOrder_;
+    } else {
+      missed_ += static_cast<std::uint64_t>(step - 1);
+    }
+  }
+  previous_ = sequence;
+}
+
+std::optional<std::uint64_t> PassTally::LossTenthsPercent() const {
+  // Every numbered frame but the repeats stands for one frame sent, so the divisor is never
+  // below the missed count.
+  const std::uint64_t sent = missed_ + heard_ - repeated_ - notNumbered_;
+  if (sent == 0) return std::nullopt;
+  // Integers, so that a loss of exactly x.x5 % rounds up whatever the binary fractions do.
+  return (missed_ * 2000 + sent) / (2 * sent);
+}
+
+}  // namespace vesk

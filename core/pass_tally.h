@@ -1,0 +1,71 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "core/channels.h"
+#include "core/heard_time.h"
+
+namespace vesk {
+
+// The figures of one channel over every frame as it arrived.
+struct ChannelFigures {
+  float min = 0;
+  float max = 0;
+  double sum = 0;  // in double, so that a long pass adds up without losing the small values
+
+  [[nodiscard]] double Mean(std::uint64_t count) const {
+    return count == 0 ? 0 : sum / static_cast<double>(count);
+  }
+};
+
+// What a run heard, counted entry by entry over its frame list in arrival order. Labels whose
+// three sequence characters (the 3rd to 5th) are digits are numbered; from one numbered frame
+// to the next, the step is the difference of their sequence numbers modulo 1000, as the
+// satellite's counter wraps from 999 to 000:
+//   1        in order
+//   2..499   step - 1 frames missed
+//   0        a repeat
+//   500..999 out of order (a restart of the counter or a late frame), never counted as missed
+// Each step is taken from the numbered frame just before, so a late frame (004 003 005) is one
+// out of order and one missed. Other labels ("T#MIC") are counted as not numbered and take no
+// part in the steps; every entry counts as heard and for the channel figures and the times.
+class PassTally {
+ public:
+  // Counts one list entry: its label, its five values as stored and the time it was heard.
+  void Add(std::string_view label, const std::array<float, kChannelCount>& values, HeardTime heard);
+
+  [[nodiscard]] std::uint64_t Heard() const { return heard_; }
+  [[nodiscard]] std::uint64_t Missed() const { return missed_; }
+  [[nodiscard]] std::uint64_t Repeated() const { return repeated_; }
+  [[nodiscard]] std::uint64_t OutOfOrder() const { return outOfOrder_; }
+  [[nodiscard]] std::uint64_t NotNumbered() const { return notNumbered_; }
+
+  // Missed / (missed + heard - repeated - not numbered), in tenths of a per cent rounded half
+  // up; nothing when no frame was numbered.
+  [[nodiscard]] std::optional<std::uint64_t> LossTenthsPercent() const;
+
+  // Min, max and sum of channel `ch` (0 to 4); all zero while nothing was heard.
+  [[nodiscard]] const ChannelFigures& Channel(int ch) const {
+    return channels_[static_cast<std::size_t>(ch)];
+  }
+
+  // The first and the last known time in arrival order; no time while no entry had one.
+  [[nodiscard]] HeardTime First() const { return first_; }
+  [[nodiscard]] HeardTime Last() const { return last_; }
+
+ private:
+  std::uint64_t heard_ = 0;
+  std::uint64_t missed_ = 0;
+  std::uint64_t repeated_ = 0;
+  std::uint64_t outOfOrder_ = 0;
+  std::uint64_t notNumbered_ = 0;
+  int previous_ = -1;  // the sequence number of the last numbered frame, -1 before the first
+  std::array<ChannelFigures, kChannelCount> channels_{};
+  HeardTime first_;
+  HeardTime last_;
+};
+
+}  // namespace vesk
