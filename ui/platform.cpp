@@ -48,6 +48,10 @@ class QtFileDialog : public FileDialog {
     const QString start = settings.FileName.isEmpty()
                               ? settings.InitDir
                               : QDir(settings.InitDir).filePath(settings.FileName);
+    if (settings.Action == 2) {
+      return QFileDialog::getSaveFileName(owner, QString(), start,
+                                          filters.join(QStringLiteral(";;")), &selected);
+    }
     return QFileDialog::getOpenFileName(owner, QString(), start, filters.join(QStringLiteral(";;")),
                                         &selected);
   }

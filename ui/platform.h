@@ -13,7 +13,7 @@ struct OpenDialogSettings {
   QString FileName;     // the preset file name
   QString Filter;       // pairs "description|pattern", joined by "|"
   int FilterIndex = 1;  // the filter shown first, counted from 1
-  int Action = 1;       // 1: show as a file-open dialog
+  int Action = 1;       // 1: show as a file-open dialog, 2: as a file-save dialog
   QString InitDir;      // the folder the dialog starts in
 };
 
