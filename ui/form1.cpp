@@ -19,8 +19,11 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "core/heard_time.h"
 #include "core/number_text.h"
+#include "report/pass_summary.h"
 #include "ui/channel_chart.h"
+#include "ui/chart_picture.h"
 #include "ui/chart_widget.h"
 #include "ui/controls.h"
 #include "ui/form1_layout.h"
@@ -28,6 +31,7 @@
 #include "ui/frame_list_model.h"
 #include "ui/log_follower.h"
 #include "ui/log_pane.h"
+#include "ui/pass_summary_window.h"
 #include "ui/pictures.h"
 #include "ui/place.h"
 #include "ui/text_codec.h"
@@ -146,6 +150,8 @@ void Form1::ConnectCommands() {
   }
   connect(ui_.commandExit, &QPushButton::clicked, this, &Form1::ExitCommand);
   connect(ui_.menuTextFileOpen, &QAction::triggered, this, &Form1::OpenCommand);
+  connect(ui_.menuPassSummary, &QAction::triggered, this, &Form1::PassSummaryCommand);
+  connect(ui_.menuSaveChart, &QAction::triggered, this, &Form1::SaveChartCommand);
   connect(ui_.menuFileExit, &QAction::triggered, this, &Form1::ExitCommand);
   connect(ui_.writeRawFile, &QAction::triggered, this,
           [this] { ToggleSwitch(ui_.writeRawFile, session_.WriteRawFile); });
@@ -268,18 +274,21 @@ void Form1::RunStarted() {
   progressShownAt_ = -1;
   platform_.pointer->SetBusy();
   frameListModel_->Clear();
+  tally_ = PassTally();
   SetLineText(ui_.text3[1], QStringLiteral("ASCII"));
   ui_.richTextBox1->BeginRun();
 }
 
 void Form1::TaggedLine(std::string_view line) {
+  heard_ = LeadingHeardTime(line);
   ui_.richTextBox1->AppendLogText(line, kBlue);
   ui_.richTextBox1->AppendLogText("\n", kBlue);
 }
 
-void Form1::FrameAdded(const TelemetryReport& /*report*/, const FrameRecord& /*frame*/,
+void Form1::FrameAdded(const TelemetryReport& report, const FrameRecord& frame,
                        std::uint64_t /*lineNumber*/) {
   frameListModel_->Append();  // the model reads the label from the frame list
+  tally_.Add(report.Label(), frame.Values, heard_);
 }
 
 void Form1::ReadProgress(std::uint64_t bytesRead, std::uint64_t logSize) {
@@ -325,6 +334,7 @@ void Form1::RunFinished(std::size_t frameCount) {
   } else {
     SelectChannel(0);
   }
+  PassChanged();
   platform_.pointer->SetNormal();
 }
 
@@ -423,6 +433,7 @@ void Form1::TakeAppended(const DecodeRun::Appended& appended) {
     }
     const int ch = ui_.options->checkedId();
     if (ch >= 0) ExtendChannelChart(*ui_.chart, session_, ch, before);
+    PassChanged();
   }
   if (!Following()) {
     if (run_ && run_->CurrentState() == FollowedRun::State::kEnded) {
@@ -456,6 +467,46 @@ void Form1::EndFollowing(const QString& reason, bool decodeHeldLine) {
     ShowRunStatus(runPath_, run_->Outcome(),
                   kDash + QStringLiteral("no longer following: ") + reason);
   }
+}
+
+void Form1::PassChanged() {
+  const bool frames = session_.frameList.Count() > 0;
+  ui_.menuPassSummary->setEnabled(frames);
+  ui_.menuSaveChart->setEnabled(frames);
+  if (summary_ && summary_->isVisible()) {
+    summary_->ShowSummary(
+        FromWindows1252(PassSummaryText(tally_, session_.channels, session_.decimalMark)));
+  }
+}
+
+void Form1::PassSummaryCommand() {
+  if (!summary_) summary_ = new PassSummaryWindow(this);
+  summary_->ShowSummary(
+      FromWindows1252(PassSummaryText(tally_, session_.channels, session_.decimalMark)));
+  summary_->show();
+  summary_->raise();
+  summary_->activateWindow();
+}
+
+void Form1::SaveChartCommand() {
+  const int ch = ui_.options->checkedId();
+  if (ch < 0 || session_.frameList.Count() == 0) return;
+  // "pass-channel1.png" beside the log, named as the side files are.
+  const QFileInfo suggested(FromLocalBytes(
+      SideFilePath(ToLocalBytes(runPath_), "-channel" + std::to_string(ch + 1) + ".png")));
+  const OpenDialogSettings settings{
+      suggested.fileName(), QStringLiteral("PNG Picture (*.png)|*.png|SVG Picture (*.svg)|*.svg"),
+      1, 2, suggested.absolutePath()};
+  const QString chosen = platform_.dialog->Show(settings, this);
+  if (chosen.isEmpty()) return;
+  QString error;
+  const std::optional<PictureFormat> format = PictureFormatOf(chosen);
+  if (!format) {
+    error = QStringLiteral("a chart is saved as a .png or an .svg picture");
+  } else if (SaveChartPicture(*ui_.frame1, chosen, *format, error)) {
+    return;
+  }
+  ShowStatus(chosen + QStringLiteral(": ") + error, {chosen});
 }
 
 void Form1::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }

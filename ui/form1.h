@@ -14,6 +14,8 @@
 #include "core/channels.h"
 #include "core/decode_run.h"
 #include "core/followed_run.h"
+#include "core/heard_time.h"
+#include "core/pass_tally.h"
 #include "core/session.h"
 #include "report/side_files.h"
 #include "ui/form1_layout.h"
@@ -36,6 +38,7 @@ class FittedTextBox;
 class FrameListModel;
 class LogFollower;
 class LogPane;
+class PassSummaryWindow;
 class Shape;
 
 // The main window: frame selector, telemetry group with the channel rows and the status
@@ -122,6 +125,11 @@ class Form1 : public QMainWindow, public RunObserver {
   // `decodeHeldLine` a held last line is decoded first.
   void EndFollowing(const QString& reason, bool decodeHeldLine);
   void ToggleFollowing();
+  // The pass at a glance: the summary window and the chart saved as a picture, enabled once the
+  // run has frames; the summary is kept current.
+  void PassChanged();
+  void PassSummaryCommand();
+  void SaveChartCommand();
   DecoderSession& session_;
   Platform platform_;
   DiskSideFiles sideFiles_;
@@ -143,6 +151,10 @@ class Form1 : public QMainWindow, public RunObserver {
   bool newestFirst_ = false;      // the run in progress ends by showing its newest frame
   std::size_t framesBefore_ = 0;  // at the start of a look
   int selectedBefore_ = -1;
+
+  PassTally tally_;  // the latest run's frames as they arrived
+  HeardTime heard_;  // the time of the tagged line just handed over
+  PassSummaryWindow* summary_ = nullptr;
 
   Form1Controls ui_;
   FrameListModel* frameListModel_ = nullptr;

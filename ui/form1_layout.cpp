@@ -153,6 +153,12 @@ void BuildMenus(QMainWindow& window, Form1Controls& c) {
   c.menuTextFileOpen = file->addAction(QStringLiteral("&Open Text File"));
   c.menuTextFileOpen->setObjectName(QStringLiteral("MenuTextFileOpen"));
   c.menuTextFileOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+  // Beyond the layout's two items: the pass at a glance, enabled once a run has frames.
+  c.menuPassSummary = file->addAction(QStringLiteral("Pass &Summary\u2026"));
+  c.menuPassSummary->setObjectName(QStringLiteral("MenuPassSummary"));
+  c.menuSaveChart = file->addAction(QStringLiteral("Save &Chart\u2026"));
+  c.menuSaveChart->setObjectName(QStringLiteral("MenuSaveChart"));
+  for (QAction* item : {c.menuPassSummary, c.menuSaveChart}) item->setEnabled(false);
   c.menuFileExit = file->addAction(QStringLiteral("E&xit"));
   c.menuFileExit->setObjectName(QStringLiteral("MenuFileExit"));
   c.menuFileExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));

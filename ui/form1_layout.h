@@ -48,6 +48,8 @@ struct Form1Controls {
   FittedTextBox* text4 = nullptr;  // the status line
 
   QAction* menuTextFileOpen = nullptr;
+  QAction* menuPassSummary = nullptr;
+  QAction* menuSaveChart = nullptr;
   QAction* menuFileExit = nullptr;
   QAction* writeRawFile = nullptr;
   QAction* writeTlmFile = nullptr;

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QUrl>
@@ -49,8 +50,16 @@ class QtFileDialog : public FileDialog {
                               ? settings.InitDir
                               : QDir(settings.InitDir).filePath(settings.FileName);
     if (settings.Action == 2) {
-      return QFileDialog::getSaveFileName(owner, QString(), start,
-                                          filters.join(QStringLiteral(";;")), &selected);
+      QString chosen = QFileDialog::getSaveFileName(owner, QString(), start,
+                                                    filters.join(QStringLiteral(";;")), &selected);
+      // A name without an extension gets the one of the filter chosen, as the dialog's own
+      // convention has it ("chart" under "PNG Picture (*.png)" saves "chart.png").
+      const qsizetype star = selected.indexOf(QStringLiteral("(*."));
+      if (!chosen.isEmpty() && QFileInfo(chosen).suffix().isEmpty() && star >= 0) {
+        const QString suffix = selected.mid(star + 3).section(u')', 0, 0).section(u' ', 0, 0);
+        if (!suffix.isEmpty() && suffix != QLatin1String("*")) chosen += u'.' + suffix;
+      }
+      return chosen;
     }
     return QFileDialog::getOpenFileName(owner, QString(), start, filters.join(QStringLiteral(";;")),
                                         &selected);
