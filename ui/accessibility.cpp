@@ -14,17 +14,24 @@ namespace vesk::ui {
 namespace {
 
 // The frame selector: named by its accessible name (or "Frame"), its value is the entry shown.
-// Opening it shows the list of entries, which is its one child as in Qt's own combo box.
-class FrameSelectorInterface : public QAccessibleWidget {
+// The Linux accessibility bus carries no value text, so the entry is also its text, read-only,
+// as an editable combo box offers its line. Opening it shows the list of entries, which is its
+// one child as in Qt's own combo box.
+class FrameSelectorInterface : public QAccessibleWidget, public QAccessibleTextInterface {
  public:
   explicit FrameSelectorInterface(QComboBox* box) : QAccessibleWidget(box, QAccessible::ComboBox) {}
+
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+    return QAccessibleWidget::interface_cast(type);
+  }
 
   QString text(QAccessible::Text t) const override {
     if (t == QAccessible::Name) {
       const QString name = widget()->accessibleName();
       return name.isEmpty() ? QStringLiteral("Frame") : name;
     }
-    if (t == QAccessible::Value) return box()->currentText();
+    if (t == QAccessible::Value) return Entry();
     return QAccessibleWidget::text(t);
   }
 
@@ -55,8 +62,33 @@ class FrameSelectorInterface : public QAccessibleWidget {
     }
   }
 
+  // The entry as read-only text: no caret to move, nothing to select.
+  QString text(int startOffset, int endOffset) const override {
+    return Entry().mid(startOffset, endOffset - startOffset);
+  }
+  int characterCount() const override { return static_cast<int>(Entry().size()); }
+  int cursorPosition() const override { return 0; }
+  void setCursorPosition(int /*position*/) override {}
+  int selectionCount() const override { return 0; }
+  void selection(int /*selectionIndex*/, int* startOffset, int* endOffset) const override {
+    *startOffset = 0;
+    *endOffset = 0;
+  }
+  void addSelection(int /*startOffset*/, int /*endOffset*/) override {}
+  void removeSelection(int /*selectionIndex*/) override {}
+  void setSelection(int /*selectionIndex*/, int /*startOffset*/, int /*endOffset*/) override {}
+  QRect characterRect(int /*offset*/) const override { return {}; }
+  int offsetAtPoint(const QPoint& /*point*/) const override { return -1; }
+  void scrollToSubstring(int /*startIndex*/, int /*endIndex*/) override {}
+  QString attributes(int /*offset*/, int* startOffset, int* endOffset) const override {
+    *startOffset = 0;
+    *endOffset = characterCount();
+    return {};
+  }
+
  private:
   QComboBox* box() const { return static_cast<QComboBox*>(widget()); }
+  QString Entry() const { return box()->currentText(); }
 };
 
 // An address of the information window: a link whose value is what it opens; pressing it opens

@@ -77,8 +77,8 @@ class AccessibilityTest : public QObject {
     QCOMPARE(node->text(QAccessible::Value), value);
   }
 
-  // The value follows the entry shown, whoever chose it; the one child is the list of entries,
-  // which the menu action drops down.
+  // The value follows the entry shown; the one child is the list of entries, which the menu
+  // action drops down.
   void frameSelectorValueIsTheEntryShown() {
     QTemporaryDir dir;
     Window w;
@@ -91,6 +91,10 @@ class AccessibilityTest : public QObject {
     w.form->SelectFrameEntry(2);
     QCOMPARE(node->text(QAccessible::Value), QStringLiteral("T#007"));
     QCOMPARE(node->text(QAccessible::Name), QStringLiteral("Frame"));
+    // The Linux accessibility bus carries the value as the selector's text.
+    QAccessibleTextInterface* text = node->textInterface();
+    QVERIFY(text);
+    QCOMPARE(text->text(0, text->characterCount()), QStringLiteral("T#007"));
 
     QCOMPARE(node->childCount(), 1);
     QAccessibleInterface* list = node->child(0);
