@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -10,9 +11,11 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
 #include <QWidget>
 
-#include <functional>
+#include <utility>
 
 #include "core/version.h"
 #include "report/maker.h"
@@ -23,21 +26,23 @@
 namespace vesk::ui {
 namespace {
 
-// A label that reports a click of the left mouse button.
-class ClickLabel : public QLabel {
- public:
-  using QLabel::QLabel;
-  std::function<void()> clicked;
+// Return (or Enter on the keypad), the key that opens a focused link.
+bool IsOpenKey(const QKeyEvent* key) {
+  return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+         (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
 
- protected:
-  void mouseReleaseEvent(QMouseEvent* event) override {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
-        clicked) {
-      clicked();
-    }
-    QLabel::mouseReleaseEvent(event);
-  }
-};
+// The address as `OpenAddress` hands it over: blanks only are removed at both ends, a tab or
+// line end is kept.
+QString Trimmed(const QString& address) {
+  qsizetype begin = 0;
+  qsizetype end = address.size();
+  while (begin < end && address[begin] == QLatin1Char(' ')) ++begin;
+  while (end > begin && address[end - 1] == QLatin1Char(' ')) --end;
+  return address.mid(begin, end - begin);
+}
+
+QString MailTo(const QString& address) { return QStringLiteral("mailto:") + address; }
 
 // Widens a label whose text does not fit its layout width, which happens where the layout's
 // font is missing and the fallback font is wider; its left edge stays where the layout puts it.
@@ -54,22 +59,12 @@ QLabel* Label(QWidget* parent, const char* name, const QRect& rect, const QStrin
   return label;
 }
 
-// An address label: blue, underlined, and a click hands the address on.
-ClickLabel* AddressLabel(QWidget* parent, const char* name, const QRect& rect,
-                         const QString& address, std::function<void()> onClick) {
-  auto* label = Place(new ClickLabel(parent), QLatin1String(name), rect);
-  label->setTextFormat(Qt::PlainText);
-  QFont font = WindowFont();
-  font.setUnderline(true);
-  label->setFont(font);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, FromBgr(kBlue));
-  label->setPalette(palette);
-  label->setCursor(Qt::PointingHandCursor);
-  label->setText(address);
-  FitWidth(label);
-  label->clicked = std::move(onClick);
-  return label;
+// An address label at its place in the layout, widened to its text where needed.
+AddressLink* AddressLabel(QWidget* parent, const char* name, const QRect& rect,
+                          const QString& address, const QString& target, ShellOpen& shell) {
+  auto* link = Place(new AddressLink(address, target, shell, parent), QLatin1String(name), rect);
+  FitWidth(link);
+  return link;
 }
 
 QPointer<QWidget>& Current() {
@@ -95,8 +90,11 @@ QWidget* LoadForm2(ShellOpen& shell) {
   auto* command1 = Place(new QPushButton(QStringLiteral("Ok"), form), QStringLiteral("Command1"),
                          TwipsRect(4440, 2400, 1215, 375));
   command1->setFont(WindowFont());
+  // Drawn as the default button: Return closes the window as "Ok" does.
+  command1->setDefault(true);
   QObject::connect(command1, &QPushButton::clicked, form, &QWidget::close);
-  // Return and Escape close it as "Ok" does, as in any message window.
+  // Return and Escape close it as "Ok" does, as in any message window; a focused address
+  // keeps Return for itself.
   for (const QKeySequence& key :
        {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter), QKeySequence(Qt::Key_Escape)}) {
     QObject::connect(new QShortcut(key, form), &QShortcut::activated, form, &QWidget::close);
@@ -106,6 +104,7 @@ QWidget* LoadForm2(ShellOpen& shell) {
       Place(new QLabel(form), QStringLiteral("Picture1"), TwipsRect(3840, 120, 1800, 1575));
   const QPixmap logo = Picture(QStringLiteral("logo"));
   picture1->setPixmap(logo);
+  picture1->setAccessibleName(QStringLiteral("VESK logo"));
   if (!logo.isNull()) picture1->resize(logo.size());  // sizes itself to its picture
 
   QLabel* label1 = Label(form, "Label1", TwipsRect(120, 120, 3375, 375),
@@ -114,10 +113,11 @@ QWidget* LoadForm2(ShellOpen& shell) {
       Label(form, "Label3", TwipsRect(120, 600, 3015, 255), QString::fromUtf8(maker::kCreditLine));
   const QString homepage = QString::fromUtf8(maker::kHomepage);
   const QString email = QString::fromUtf8(maker::kEmail);
+  // A click on the home page is OpenAddress of it, one on the e-mail address SendMailTo.
   QLabel* label4 = AddressLabel(form, "Label4", TwipsRect(1080, 2160, 1815, 255), homepage,
-                                [&shell, homepage] { OpenAddress(shell, homepage); });
-  QLabel* label5 = AddressLabel(form, "Label5", TwipsRect(1080, 2520, 1815, 255), email,
-                                [&shell, email] { SendMailTo(shell, email); });
+                                Trimmed(homepage), shell);
+  QLabel* label5 =
+      AddressLabel(form, "Label5", TwipsRect(1080, 2520, 1815, 255), email, MailTo(email), shell);
   QLabel* label6 =
       Label(form, "Label6", TwipsRect(120, 2160, 855, 255), QStringLiteral("Homepage:"));
   QLabel* label7 = Label(form, "Label7", TwipsRect(120, 2520, 615, 255), QStringLiteral("e-mail:"));
@@ -127,7 +127,7 @@ QWidget* LoadForm2(ShellOpen& shell) {
   black.setColor(QPalette::WindowText, Qt::black);
   label8->setPalette(black);
 
-  // Only the button takes the focus; the chain keeps the layout's order for the rest.
+  // The button and the two addresses take the focus, in the layout's order.
   QWidget* const order[] = {frame1, label2, command1, picture1, label1, label3,
                             label4, label5, label6,   label7,   label8};
   for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
@@ -153,18 +153,56 @@ void Centre(QWidget* form) {
 
 }  // namespace
 
-void OpenAddress(ShellOpen& shell, const QString& address) {
-  // Blanks only: a tab or line end is not trimmed away.
-  qsizetype begin = 0;
-  qsizetype end = address.size();
-  while (begin < end && address[begin] == QLatin1Char(' ')) ++begin;
-  while (end > begin && address[end - 1] == QLatin1Char(' ')) --end;
-  shell.Open(address.mid(begin, end - begin));
+AddressLink::AddressLink(const QString& address, QString target, ShellOpen& shell, QWidget* parent)
+    : QLabel(parent), target_(std::move(target)), shell_(shell) {
+  setTextFormat(Qt::PlainText);
+  QFont font = WindowFont();
+  font.setUnderline(true);
+  setFont(font);
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::WindowText, FromBgr(kBlue));
+  setPalette(palette);
+  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::StrongFocus);
+  setText(address);
 }
 
-void SendMailTo(ShellOpen& shell, const QString& address) {
-  shell.Open(QStringLiteral("mailto:") + address);
+bool AddressLink::event(QEvent* event) {
+  // Return reaches the link before the window's shortcut that closes it.
+  if (event->type() == QEvent::ShortcutOverride && IsOpenKey(static_cast<QKeyEvent*>(event))) {
+    event->accept();
+    return true;
+  }
+  return QLabel::event(event);
 }
+
+void AddressLink::keyPressEvent(QKeyEvent* event) {
+  if (IsOpenKey(event)) {
+    Open();
+    event->accept();
+    return;
+  }
+  QLabel::keyPressEvent(event);
+}
+
+void AddressLink::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) Open();
+  QLabel::mouseReleaseEvent(event);
+}
+
+void AddressLink::paintEvent(QPaintEvent* event) {
+  QLabel::paintEvent(event);
+  if (!hasFocus()) return;
+  QStylePainter painter(this);
+  QStyleOptionFocusRect option;
+  option.initFrom(this);
+  option.backgroundColor = palette().color(QPalette::Window);
+  painter.drawPrimitive(QStyle::PE_FrameFocusRect, option);
+}
+
+void OpenAddress(ShellOpen& shell, const QString& address) { shell.Open(Trimmed(address)); }
+
+void SendMailTo(ShellOpen& shell, const QString& address) { shell.Open(MailTo(address)); }
 
 QString VersionLine() {
   return QStringLiteral("Version ") + QString::fromUtf8(version::kText) + QStringLiteral("    (") +

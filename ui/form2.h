@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLabel>
 #include <QString>
 
 #include "ui/platform.h"
@@ -7,6 +8,31 @@
 class QWidget;
 
 namespace vesk::ui {
+
+// An address on the information window: blue and underlined, it takes the focus by Tab and by
+// click, shows it has it with a focus frame, and a click or Return hands its target to the
+// desktop. The accessibility layer reads it as a link to that target.
+class AddressLink : public QLabel {
+  Q_OBJECT
+
+ public:
+  // Shows `address`; opening hands `target` (the address as the desktop gets it) to `shell`,
+  // which must outlive the link.
+  AddressLink(const QString& address, QString target, ShellOpen& shell, QWidget* parent);
+
+  [[nodiscard]] const QString& Target() const { return target_; }
+  void Open() { shell_.Open(target_); }
+
+ protected:
+  bool event(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QString target_;
+  ShellOpen& shell_;
+};
 
 // Opens `address`, with blanks removed at both ends, with the default program.
 void OpenAddress(ShellOpen& shell, const QString& address);

@@ -10,6 +10,7 @@
 
 #include "core/session.h"
 #include "core/version.h"
+#include "ui/accessibility.h"
 #include "ui/form1.h"
 #include "ui/platform.h"
 
@@ -92,6 +93,7 @@ int main(int argc, char** argv) {
   }
   // One style everywhere, so that the layout's colours show as set.
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  vesk::ui::InstallAccessibility();
   // The program's one decoder session, for the window's whole life.
   vesk::DecoderSession session;
   session.decimalMark = vesk::ui::DecimalMarkOf(QLocale::system());

@@ -1,5 +1,7 @@
-// The information window: its load step, the two addresses handed to the desktop, unloading
-// and loading afresh, and the program running on while any window is open.
+// The information window: its load step, the two addresses handed to the desktop by mouse and
+// by keyboard, unloading and loading afresh, and the program running on while any window is
+// open.
+#include <QAccessible>
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
@@ -59,6 +61,60 @@ class Form2Test : public QObject {
     QTest::mouseClick(form->findChild<QLabel*>("Label5"), Qt::LeftButton);
     QCOMPARE(shell.opened, QStringList({QString::fromUtf8(maker::kHomepage),
                                         "mailto:" + QString::fromUtf8(maker::kEmail)}));
+  }
+
+  // Tab goes from "Ok" to each address in the layout's order and round again; a focused address
+  // shows a focus frame, and Return opens it without closing the window, which Return on "Ok"
+  // does.
+  void keyboardReachesAndOpensEachAddress() {
+    FakeShell shell;
+    ShowForm2(shell);
+    QPointer<QWidget> form = OpenForm2();
+    QVERIFY(QTest::qWaitForWindowActive(form));
+    auto* homeLink = form->findChild<QLabel*>("Label4");
+    const QImage unfocused = homeLink->grab().toImage();
+    const QString home = QString::fromUtf8(maker::kHomepage);
+    const QString mail = "mailto:" + QString::fromUtf8(maker::kEmail);
+    struct Step {
+      Qt::Key key;
+      Qt::KeyboardModifiers modifiers;
+      const char* focus;
+      QStringList opened;
+    };
+    const Step steps[] = {
+        {Qt::Key_Tab, Qt::NoModifier, "Label4", {}},
+        {Qt::Key_Return, Qt::NoModifier, "Label4", {home}},
+        {Qt::Key_Tab, Qt::NoModifier, "Label5", {home}},
+        {Qt::Key_Enter, Qt::KeypadModifier, "Label5", {home, mail}},
+        {Qt::Key_Tab, Qt::NoModifier, "Command1", {home, mail}},
+        {Qt::Key_Backtab, Qt::ShiftModifier, "Label5", {home, mail}},
+        {Qt::Key_Backtab, Qt::ShiftModifier, "Label4", {home, mail}},
+    };
+    for (const Step& step : steps) {
+      QTest::keyClick(form->focusWidget(), step.key, step.modifiers);
+      QCOMPARE(form->focusWidget()->objectName(), QLatin1String(step.focus));
+      QCOMPARE(shell.opened, step.opened);
+    }
+    QVERIFY(homeLink->grab().toImage() != unfocused);
+
+    QTest::keyClick(form->focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(form->focusWidget(), Qt::Key_Tab);
+    QCOMPARE(form->focusWidget()->objectName(), QStringLiteral("Command1"));
+    QTest::keyClick(form->focusWidget(), Qt::Key_Return);
+    QTRY_VERIFY(!form);
+    QCOMPARE(shell.opened.size(), 2);
+  }
+
+  // "Ok" is drawn, and reported, as the window's default button.
+  void okIsTheDefaultButton() {
+    FakeShell shell;
+    ShowForm2(shell);
+    auto* ok = OpenForm2()->findChild<QPushButton*>("Command1");
+    QVERIFY(ok->isDefault());
+    QVERIFY(QAccessible::queryAccessibleInterface(ok)->state().defaultButton);
+    const QImage drawn = ok->grab().toImage();
+    ok->setDefault(false);
+    QVERIFY(ok->grab().toImage() != drawn);
   }
 
   void openAddressTrimsBlanksOnly_data() {
