@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QButtonGroup>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -126,6 +127,7 @@ void Form1::SetAccessibleNames() {
   ui_.text3[0]->setAccessibleName(QStringLiteral("Frame report text"));
   ui_.text3[1]->setAccessibleName(QStringLiteral("Mode"));
   ui_.combo1->setAccessibleName(QStringLiteral("Frame"));
+  ui_.combo1->view()->setAccessibleName(QStringLiteral("Frames"));
   ui_.text2->setAccessibleName(QStringLiteral("Frame counter"));
   ui_.text5->setAccessibleName(QStringLiteral("Message of status bit 1"));
   ui_.text6->setAccessibleName(QStringLiteral("Message of status bit 3"));

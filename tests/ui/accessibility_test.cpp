@@ -149,7 +149,6 @@ class AccessibilityTest : public QObject {
       }
     }
     QVERIFY(focusable >= 3);
-    QEXPECT_FAIL("main window", "the frame selector's drop-down list has no name yet", Continue);
     QCOMPARE(unnamed.join(QStringLiteral(", ")), QString());
   }
 };
