@@ -263,7 +263,9 @@ void LogPane::SelectionChanged() {
   if (!QAccessible::isActive()) return;
   QAccessibleTextCursorEvent moved(this, static_cast<int>(CaretPosition()));
   QAccessible::updateAccessibility(&moved);
-  const auto [from, to] = std::minmax(CaretPosition(), AnchorPosition());
+  const qsizetype caret = CaretPosition();
+  const qsizetype anchor = AnchorPosition();
+  const auto [from, to] = std::minmax(caret, anchor);
   QAccessibleTextSelectionEvent selected(this, static_cast<int>(from), static_cast<int>(to));
   QAccessible::updateAccessibility(&selected);
 }

@@ -33,7 +33,9 @@ class LogPaneAccessible : public QAccessibleWidget, public QAccessibleTextInterf
   void selection(int selectionIndex, int* startOffset, int* endOffset) const override {
     *startOffset = *endOffset = 0;
     if (selectionIndex != 0 || !Pane()->HasSelection()) return;
-    const auto [from, to] = std::minmax(Pane()->CaretPosition(), Pane()->AnchorPosition());
+    const qsizetype caret = Pane()->CaretPosition();
+    const qsizetype anchor = Pane()->AnchorPosition();
+    const auto [from, to] = std::minmax(caret, anchor);
     *startOffset = static_cast<int>(from);
     *endOffset = static_cast<int>(to);
   }
