@@ -26,6 +26,9 @@
 namespace vesk::ui {
 namespace {
 
+// The most characters of one run handed to screen readers with the news of their insertion.
+constexpr qsizetype kLongestAnnouncedInsert = 1 << 16;
+
 // Bytes the font draws one after the other at its own advance: printable ASCII. Other bytes
 // (controls, tabs, and characters a fallback font may draw at another width) are drawn one by
 // one at their columns.
@@ -139,10 +142,11 @@ void LogPane::EndRun() {
     if (endWasInView_) ScrollToEnd();
   }
   if (QAccessible::isActive()) {
-    // Readers hear of the inserted characters and of the caret, as a text edit tells them.
+    // Readers hear of the inserted characters, as a text edit tells them, when they are few
+    // enough to hand over: a whole pass can be megabytes, which a reader asks for as it needs.
     const auto from = static_cast<qsizetype>(text_.PositionOf(at_));
     const auto to = static_cast<qsizetype>(text_.PositionOf(insertedEnd));
-    if (to > from) {
+    if (to > from && to - from <= kLongestAnnouncedInsert) {
       QAccessibleTextInsertEvent inserted(this, static_cast<int>(from),
                                           TextBetween(at_, insertedEnd));
       QAccessible::updateAccessibility(&inserted);
@@ -261,10 +265,10 @@ void LogPane::SelectAll() {
 void LogPane::SelectionChanged() {
   copyAction_->setEnabled(HasSelection());
   if (!QAccessible::isActive()) return;
-  QAccessibleTextCursorEvent moved(this, static_cast<int>(CaretPosition()));
-  QAccessible::updateAccessibility(&moved);
   const qsizetype caret = CaretPosition();
   const qsizetype anchor = AnchorPosition();
+  QAccessibleTextCursorEvent moved(this, static_cast<int>(caret));
+  QAccessible::updateAccessibility(&moved);
   const auto [from, to] = std::minmax(caret, anchor);
   QAccessibleTextSelectionEvent selected(this, static_cast<int>(from), static_cast<int>(to));
   QAccessible::updateAccessibility(&selected);
@@ -482,7 +486,7 @@ void LogPane::DragTo(const QPointF& point) {
     dragScroll_.start(kDragScrollMs, this);
   }
   // Past an edge, the selection ends on the edge's row; the scrolling brings the next ones.
-  caret_ = PlaceAt(QPointF(point.x(), std::clamp<qreal>(point.y(), 0, height - 1)));
+  caret_ = PlaceAt(QPointF(point.x(), std::clamp<qreal>(point.y(), 0, std::max(0, height - 1))));
   SelectionChanged();
   viewport()->update();
 }
