@@ -1,6 +1,7 @@
 // AppendLogText: text goes in at the caret, only the inserted characters take the colour, and
-// the caret ends right after them. Runs at the end for following a log; the view after a run;
-// characters measured as drawn; keys, context menu and scroll bar.
+// the caret ends right after them. Runs at the end for following a log; the view after a run and
+// during a drag past an edge; characters measured as drawn; keys, focus, context menu, scroll bar;
+// what a screen reader reads.
 #include <QAccessible>
 #include <QAction>
 #include <QClipboard>
