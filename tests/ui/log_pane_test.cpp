@@ -308,7 +308,7 @@ class LogPaneTest : public QObject {
   }
 
   // A run at the caret ends with the caret's row in view wherever the user had scrolled to, as
-  // the design's control scrolls to its caret after an insert.
+  // a rich-text control scrolls to its caret after an insert.
   void runAtTheCaretShowsItsRowWhereverTheViewWas_data() {
     QTest::addColumn<int>("caret");  // before the run; -1: the end
     QTest::addColumn<int>("top");    // the first row in view before the run; -1: the end
