@@ -1,5 +1,6 @@
 #include "ui/log_pane.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -9,21 +10,24 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QProxyStyle>
 #include <QScrollBar>
 #include <QStyleFactory>
-#include <QStyleOptionSlider>
+#include <QTimerEvent>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstring>
 
+#include "ui/pane_accessible.h"
+#include "ui/short_bar_style.h"
 #include "ui/text_codec.h"
 #include "ui/twips_colours_fonts.h"
 
 namespace vesk::ui {
 namespace {
+
+// The most characters of one run handed to screen readers with the news of their insertion.
+constexpr qsizetype kLongestAnnouncedInsert = 1 << 16;
 
 // Bytes the font draws one after the other at its own advance: printable ASCII. Other bytes
 // (controls, tabs, and characters a fallback font may draw at another width) are drawn one by
@@ -46,70 +50,13 @@ void DrawPiece(QPainter& painter, qreal x, int baseline, qreal advance, std::str
   }
 }
 
-// The pane's vertical scroll bar. In the window the pane is three rows high, and the style's two
-// arrow buttons with its least thumb length (26 pixels in Fusion) fill all of such a bar: the
-// thumb covers the groove and cannot move. A bar too short for them gets smaller buttons and a
-// square thumb, which then has room to be dragged; a long bar is the style's own.
-class ShortBarStyle : public QProxyStyle {
- public:
-  using QProxyStyle::QProxyStyle;
-
-  QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl part,
-                       const QWidget* widget) const override {
-    const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
-    if (control != CC_ScrollBar || bar == nullptr || bar->orientation != Qt::Vertical) {
-      return QProxyStyle::subControlRect(control, option, part, widget);
-    }
-    const int width = bar->rect.width();
-    const int length = bar->rect.height();
-    const int extent = pixelMetric(PM_ScrollBarExtent, option, widget);
-    const int leastThumb = pixelMetric(PM_ScrollBarSliderMin, option, widget);
-    if (length >= 2 * extent + 2 * leastThumb) {
-      return QProxyStyle::subControlRect(control, option, part, widget);
-    }
-    const int thumbMin = std::min(extent, length / 3);
-    const int button = std::clamp((length - 2 * thumbMin) / 2, 0, extent);
-    const int groove = length - 2 * button;
-    int thumb = groove;
-    if (bar->maximum != bar->minimum) {
-      const qint64 range = qint64{bar->maximum} - bar->minimum;
-      thumb = static_cast<int>(
-          std::clamp<qint64>(qint64{bar->pageStep} * groove / (range + bar->pageStep),
-                             std::min(thumbMin, groove), groove));
-    }
-    const int at = button + sliderPositionFromValue(bar->minimum, bar->maximum, bar->sliderPosition,
-                                                    groove - thumb, bar->upsideDown);
-    QRect rect;
-    switch (part) {
-      case SC_ScrollBarSubLine:
-        rect = QRect(0, 0, width, button);
-        break;
-      case SC_ScrollBarAddLine:
-        rect = QRect(0, length - button, width, button);
-        break;
-      case SC_ScrollBarGroove:
-        rect = QRect(0, button, width, groove);
-        break;
-      case SC_ScrollBarSlider:
-        rect = QRect(0, at, width, thumb);
-        break;
-      case SC_ScrollBarSubPage:
-        rect = QRect(0, button, width, at - button);
-        break;
-      case SC_ScrollBarAddPage:
-        rect = QRect(0, at + thumb, width, length - button - at - thumb);
-        break;
-      default:
-        return QProxyStyle::subControlRect(control, option, part, widget);
-    }
-    return visualRect(bar->direction, bar->rect, rect);
-  }
-};
-
 }  // namespace
 
 LogPane::LogPane(QWidget* parent) : QAbstractScrollArea(parent) {
-  setFocusPolicy(Qt::ClickFocus);
+  // By Tab as well as by click, so that the pane joins its window's tab order and its keys work
+  // without the mouse.
+  setFocusPolicy(Qt::StrongFocus);
+  InstallLogPaneAccessible();
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   viewport()->setCursor(Qt::IBeamCursor);
@@ -129,7 +76,7 @@ LogPane::LogPane(QWidget* parent) : QAbstractScrollArea(parent) {
   selectAllAction_->setShortcutContext(Qt::WidgetShortcut);
   selectAllAction_->setShortcutVisibleInContextMenu(true);
   connect(selectAllAction_, &QAction::triggered, this, [this] { SelectAll(); });
-  SelectionChanged();
+  copyAction_->setEnabled(false);
 
   // A style of the bar's own, on a fresh copy of the program's style.
   barStyle_ = std::make_unique<ShortBarStyle>(QStyleFactory::create(style()->name()));
@@ -147,58 +94,29 @@ LogPane::~LogPane() {
 // ---- Runs ----
 
 void LogPane::BeginRun(Insert where) {
-  if (inRun_) return;
+  if (text_.InSplice()) return;
   where_ = where;
   endWasInView_ = LastRowInView();
-  const Place end = EndPlace();
+  const TextPlace end = text_.EndPlace();
   caretAtEnd_ = caret_ == end && anchor_ == end;
   at_ = where == Insert::kAtEnd ? end : std::min(caret_, anchor_);
 
-  // What stands after the place is set aside and joins the end of the inserted text at EndRun,
-  // keeping its colours; the run's text is appended in between. At the end, nothing is.
-  const std::size_t lines = LineCount();
-  const std::size_t offset = lineStart_[at_.line] + at_.column;
-  tailText_.assign(text_, offset);
-  text_.resize(offset);
-  tailStarts_.clear();
+  // The lines after the place keep their rows, counted from the first of them, while the text
+  // store sets their text aside; the line of the place is laid out again at EndRun.
+  const std::size_t lines = text_.LineCount();
   tailRows_.clear();
-  for (std::size_t i = at_.line + 1; i < lines; ++i) tailStarts_.push_back(lineStart_[i] - offset);
   if (at_.line + 1 < lines) {
     for (std::size_t i = at_.line + 1; i <= lines; ++i) {
       tailRows_.push_back(firstRow_[i] - firstRow_[at_.line + 1]);
     }
   }
-  lineStart_.resize(at_.line + 1);
   firstRow_.resize(at_.line + 1);
-  tailColours_.clear();
-  const auto first =
-      std::lower_bound(colours_.begin(), colours_.end(), offset,
-                       [](const ColourRun& run, std::size_t at) { return run.begin < at; });
-  if (!tailText_.empty()) {
-    if (first == colours_.end() || first->begin > offset) {
-      tailColours_.push_back({0, ColourOfByte(offset)});
-    }
-    for (auto run = first; run != colours_.end(); ++run) {
-      tailColours_.push_back({run->begin - offset, run->colour});
-    }
-  }
-  colours_.erase(first, colours_.end());
-  inRun_ = true;
+  text_.BeginSplice(at_);
 }
 
 void LogPane::EndRun() {
-  if (!inRun_) return;
-  inRun_ = false;
-  const std::size_t insertedEnd = text_.size();
-  const std::size_t lastLine = lineStart_.size() - 1;  // the line the inserted text ends on
-  text_.append(tailText_);
-  for (const std::size_t start : tailStarts_) lineStart_.push_back(insertedEnd + start);
-  lineStart_.push_back(text_.size());
-  for (const ColourRun& run : tailColours_) {
-    if (colours_.empty() || colours_.back().colour != run.colour) {
-      colours_.push_back({insertedEnd + run.begin, run.colour});
-    }
-  }
+  if (!text_.InSplice()) return;
+  const TextPlace insertedEnd = text_.EndSplice();
 
   // The rows of the lines the run changed or added; the lines after them keep theirs.
   if (layoutPending_) {
@@ -206,90 +124,63 @@ void LogPane::EndRun() {
   } else {
     std::size_t row = firstRow_[at_.line];
     firstRow_.resize(at_.line);
-    for (std::size_t i = at_.line; i <= lastLine; ++i) {
+    for (std::size_t i = at_.line; i <= insertedEnd.line; ++i) {
       firstRow_.push_back(row);
-      row += RowsOf(LineLength(i));
+      row += RowsOf(text_.LineLength(i));
     }
     if (tailRows_.empty()) firstRow_.push_back(row);
     for (const std::size_t tailRow : tailRows_) firstRow_.push_back(row + tailRow);
     UpdateScrollRange();
   }
-  std::string().swap(tailText_);
-  std::vector<std::size_t>().swap(tailStarts_);
   std::vector<std::size_t>().swap(tailRows_);
-  std::vector<ColourRun>().swap(tailColours_);
 
   if (where_ == Insert::kAtCaret) {
-    caret_ = anchor_ = {lastLine, insertedEnd - lineStart_[lastLine]};
+    caret_ = anchor_ = insertedEnd;
     ShowRow(RowPlaceOf(caret_).row);
   } else {
-    if (caretAtEnd_) caret_ = anchor_ = EndPlace();
+    if (caretAtEnd_) caret_ = anchor_ = text_.EndPlace();
     if (endWasInView_) ScrollToEnd();
+  }
+  if (QAccessible::isActive()) {
+    // Readers hear of the inserted characters, as a text edit tells them, when they are few
+    // enough to hand over: a whole pass can be megabytes, which a reader asks for as it needs.
+    const auto from = static_cast<qsizetype>(text_.PositionOf(at_));
+    const auto to = static_cast<qsizetype>(text_.PositionOf(insertedEnd));
+    if (to > from && to - from <= kLongestAnnouncedInsert) {
+      QAccessibleTextInsertEvent inserted(this, static_cast<int>(from),
+                                          TextBetween(at_, insertedEnd));
+      QAccessible::updateAccessibility(&inserted);
+    }
   }
   SelectionChanged();
   viewport()->update();
 }
 
 void LogPane::AppendLogText(std::string_view bytes, std::uint32_t colour) {
-  if (!inRun_) {
+  if (!text_.InSplice()) {
     BeginRun();
-    AppendLogText(bytes, colour);
+    text_.Append(bytes, colour);
     EndRun();
     return;
   }
-  if (std::memchr(bytes.data(), '\n', bytes.size()) == nullptr &&
-      std::memchr(bytes.data(), '\r', bytes.size()) == nullptr) {
-    AppendBytes(bytes, colour);  // the usual piece: a line without its end
-    return;
-  }
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] != '\n' && bytes[i] != '\r') continue;
-    AppendBytes(bytes.substr(start, i - start), colour);
-    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-    start = i + 1;
-    lineStart_.push_back(text_.size());
-  }
-  AppendBytes(bytes.substr(start), colour);
-}
-
-void LogPane::AppendBytes(std::string_view bytes, std::uint32_t colour) {
-  if (bytes.empty()) return;
-  if (colours_.empty() || colours_.back().colour != colour) {
-    colours_.push_back({text_.size(), colour});
-  }
-  text_.append(bytes);
+  text_.Append(bytes, colour);
 }
 
 // ---- The text ----
 
-std::size_t LogPane::LineLength(std::size_t line) const {
-  return lineStart_[line + 1] - lineStart_[line];
+TextPlace LogPane::PlaceOf(qsizetype position) const {
+  return text_.PlaceOf(static_cast<std::size_t>(std::max<qsizetype>(position, 0)));
 }
 
-std::string_view LogPane::LineText(std::size_t line) const {
-  return std::string_view(text_).substr(lineStart_[line], LineLength(line));
+QString LogPane::toPlainText() const { return TextBetween({0, 0}, text_.EndPlace()); }
+
+qsizetype LogPane::CaretPosition() const {
+  return static_cast<qsizetype>(text_.PositionOf(caret_));
 }
 
-std::size_t LogPane::ColourRunOf(std::size_t offset) const {
-  const auto after =
-      std::upper_bound(colours_.begin(), colours_.end(), offset,
-                       [](std::size_t at, const ColourRun& run) { return at < run.begin; });
-  return after == colours_.begin() ? 0 : static_cast<std::size_t>(after - colours_.begin()) - 1;
+qsizetype LogPane::AnchorPosition() const {
+  return static_cast<qsizetype>(text_.PositionOf(anchor_));
 }
-
-std::uint32_t LogPane::ColourOfByte(std::size_t offset) const {
-  return colours_.empty() ? 0 : colours_[ColourRunOf(offset)].colour;
-}
-
-LogPane::Place LogPane::EndPlace() const {
-  const std::size_t last = LineCount() - 1;
-  return {last, LineLength(last)};
-}
-
-QString LogPane::toPlainText() const { return TextBetween({0, 0}, EndPlace()); }
-
-qsizetype LogPane::CaretPosition() const { return PositionOf(caret_); }
 
 bool LogPane::HasSelection() const { return caret_ != anchor_; }
 
@@ -298,10 +189,7 @@ QString LogPane::SelectedText() const {
 }
 
 std::uint32_t LogPane::ColourAt(qsizetype position) const {
-  const Place place = PlaceOf(position);
-  std::size_t offset = lineStart_[place.line] + place.column;
-  if (place.column > 0 && place.column == LineLength(place.line)) --offset;  // a line end
-  return ColourOfByte(offset);
+  return text_.ColourAt(PlaceOf(position));
 }
 
 void LogPane::SetCaret(qsizetype position, qsizetype anchor) {
@@ -319,33 +207,27 @@ QPoint LogPane::PointOf(qsizetype position) const {
           static_cast<int>(kTextMargin + top * lineHeight_ + lineHeight_ / 2)};
 }
 
-qsizetype LogPane::LineCount() const { return static_cast<qsizetype>(lineStart_.size()) - 1; }
+QRect LogPane::CharacterRect(qsizetype position) const {
+  const RowPlace place = RowPlaceOf(PlaceOf(position));
+  const auto top = static_cast<qint64>(place.row) - verticalScrollBar()->value();
+  const qreal left = kTextMargin + static_cast<qreal>(place.column) * advance_;
+  return QRectF(left, static_cast<qreal>(kTextMargin + top * lineHeight_), advance_, lineHeight_)
+      .toAlignedRect();
+}
+
+qsizetype LogPane::PositionAt(const QPoint& point) const {
+  return static_cast<qsizetype>(text_.PositionOf(PlaceAt(point)));
+}
+
+void LogPane::ShowPosition(qsizetype position) { ShowRow(RowPlaceOf(PlaceOf(position)).row); }
+
+qsizetype LogPane::LineCount() const { return static_cast<qsizetype>(text_.LineCount()); }
 
 qsizetype LogPane::RowCount() const { return static_cast<qsizetype>(firstRow_.back()); }
 
 bool LogPane::LastRowInView() const { return RowInView(firstRow_.back() - 1); }
 
-qsizetype LogPane::PositionOf(Place place) const {
-  return static_cast<qsizetype>(lineStart_[place.line] + place.line + place.column);
-}
-
-LogPane::Place LogPane::PlaceOf(qsizetype position) const {
-  // Line i starts at position lineStart_[i] + i: the last line starting at or before it.
-  const auto at = static_cast<std::size_t>(std::max<qsizetype>(position, 0));
-  std::size_t low = 0;
-  std::size_t high = static_cast<std::size_t>(LineCount()) - 1;
-  while (low < high) {
-    const std::size_t middle = low + (high - low + 1) / 2;
-    if (lineStart_[middle] + middle <= at) {
-      low = middle;
-    } else {
-      high = middle - 1;
-    }
-  }
-  return {low, std::min(at - (lineStart_[low] + low), LineLength(low))};
-}
-
-LogPane::Place LogPane::PlaceAt(const QPointF& point) const {
+TextPlace LogPane::PlaceAt(const QPointF& point) const {
   const auto rowOnScreen =
       static_cast<std::size_t>(std::max(0.0, std::floor((point.y() - kTextMargin) / lineHeight_)));
   const std::size_t row = std::min(
@@ -355,28 +237,18 @@ LogPane::Place LogPane::PlaceAt(const QPointF& point) const {
   const auto onRow =
       static_cast<std::size_t>(std::clamp(column, 0.0, static_cast<qreal>(columns_)));
   const std::size_t offset = (row - firstRow_[line]) * columns_ + onRow;
-  return {line, std::min(offset, LineLength(line))};
+  return {line, std::min(offset, text_.LineLength(line))};
 }
 
-LogPane::RowPlace LogPane::RowPlaceOf(Place place) const {
+LogPane::RowPlace LogPane::RowPlaceOf(TextPlace place) const {
   // A line end right at the wrap width stands at the end of the line's last row.
   const std::size_t rowInLine =
-      std::min(place.column / columns_, RowsOf(LineLength(place.line)) - 1);
+      std::min(place.column / columns_, RowsOf(text_.LineLength(place.line)) - 1);
   return {firstRow_[place.line] + rowInLine, place.column - rowInLine * columns_};
 }
 
-QString LogPane::TextBetween(Place from, Place to) const {
-  std::string bytes;
-  bytes.reserve(lineStart_[to.line] + to.column - lineStart_[from.line] - from.column +
-                (to.line - from.line));
-  for (std::size_t line = from.line; line <= to.line; ++line) {
-    const std::string_view text = LineText(line);
-    const std::size_t begin = line == from.line ? from.column : 0;
-    const std::size_t end = line == to.line ? to.column : text.size();
-    bytes.append(text.substr(begin, end - begin));
-    if (line != to.line) bytes += '\n';
-  }
-  return FromWindows1252(bytes);
+QString LogPane::TextBetween(TextPlace from, TextPlace to) const {
+  return FromWindows1252(text_.BytesBetween(from, to));
 }
 
 void LogPane::Copy() const {
@@ -385,12 +257,22 @@ void LogPane::Copy() const {
 
 void LogPane::SelectAll() {
   anchor_ = {0, 0};
-  caret_ = EndPlace();
+  caret_ = text_.EndPlace();
   SelectionChanged();
   viewport()->update();
 }
 
-void LogPane::SelectionChanged() { copyAction_->setEnabled(HasSelection()); }
+void LogPane::SelectionChanged() {
+  copyAction_->setEnabled(HasSelection());
+  if (!QAccessible::isActive()) return;
+  const qsizetype caret = CaretPosition();
+  const qsizetype anchor = AnchorPosition();
+  QAccessibleTextCursorEvent moved(this, static_cast<int>(caret));
+  QAccessible::updateAccessibility(&moved);
+  const auto [from, to] = std::minmax(caret, anchor);
+  QAccessibleTextSelectionEvent selected(this, static_cast<int>(from), static_cast<int>(to));
+  QAccessible::updateAccessibility(&selected);
+}
 
 // ---- The layout ----
 
@@ -412,7 +294,7 @@ std::size_t LogPane::LineOfRow(std::size_t row) const {
 }
 
 void LogPane::Layout() {
-  if (inRun_) {
+  if (text_.InSplice()) {
     layoutPending_ = true;
     return;
   }
@@ -420,19 +302,19 @@ void LogPane::Layout() {
   // A small allowance, so that a width of exactly n characters holds n.
   const qreal width = (viewport()->width() - 2 * kTextMargin) / advance_ + 1e-6;
   columns_ = static_cast<std::size_t>(std::max<qreal>(1, std::floor(width)));
-  const std::size_t lines = static_cast<std::size_t>(LineCount());
+  const std::size_t lines = text_.LineCount();
   firstRow_.resize(lines + 1);
   std::size_t row = 0;
   for (std::size_t i = 0; i < lines; ++i) {
     firstRow_[i] = row;
-    row += RowsOf(LineLength(i));
+    row += RowsOf(text_.LineLength(i));
   }
   firstRow_[lines] = row;
   UpdateScrollRange();
 }
 
 void LogPane::Rewrap() {
-  if (inRun_) {
+  if (text_.InSplice()) {
     layoutPending_ = true;
     return;
   }
@@ -441,7 +323,7 @@ void LogPane::Rewrap() {
   const bool endInView = LastRowInView();
   const auto topRow = static_cast<std::size_t>(verticalScrollBar()->value());
   const std::size_t topLine = LineOfRow(topRow);
-  const Place top{topLine, (topRow - firstRow_[topLine]) * columns_};
+  const TextPlace top{topLine, (topRow - firstRow_[topLine]) * columns_};
   Layout();
   verticalScrollBar()->setValue(static_cast<int>(RowPlaceOf(top).row));
   if (endInView) ScrollToEnd();
@@ -490,11 +372,11 @@ void LogPane::ScrollToEnd() {
 // ---- Drawing ----
 
 void LogPane::paintEvent(QPaintEvent* /*event*/) {
-  if (inRun_) return;  // no window events run during a run; should one, it draws nothing
+  if (text_.InSplice()) return;  // no window events run during a run; should one, it draws nothing
   QPainter painter(viewport());
   painter.setFont(font());
-  const Place selFrom = std::min(caret_, anchor_);
-  const Place selTo = std::max(caret_, anchor_);
+  const TextPlace selFrom = std::min(caret_, anchor_);
+  const TextPlace selTo = std::max(caret_, anchor_);
   const QPalette& colours = palette();
   const RowPlace caret = RowPlaceOf(caret_);
 
@@ -502,7 +384,7 @@ void LogPane::paintEvent(QPaintEvent* /*event*/) {
   for (int y = kTextMargin; y < viewport()->height() && row < firstRow_.back();
        y += lineHeight_, ++row) {
     const std::size_t lineIndex = LineOfRow(row);
-    const std::string_view line = LineText(lineIndex);
+    const std::string_view line = text_.LineText(lineIndex);
     const std::size_t begin = (row - firstRow_[lineIndex]) * columns_;
     const std::size_t end = std::min(line.size(), begin + columns_);
     const int baseline = y + ascent_;
@@ -511,7 +393,7 @@ void LogPane::paintEvent(QPaintEvent* /*event*/) {
     };
     // Selected characters on this row get the highlight behind them.
     QRectF selected;
-    if (selFrom < Place{lineIndex, end} && Place{lineIndex, begin} < selTo) {
+    if (selFrom < TextPlace{lineIndex, end} && TextPlace{lineIndex, begin} < selTo) {
       const std::size_t a = selFrom.line == lineIndex ? std::max(selFrom.column, begin) : begin;
       const std::size_t b = selTo.line == lineIndex ? std::min(selTo.column, end) : end;
       if (b > a) {
@@ -521,13 +403,14 @@ void LogPane::paintEvent(QPaintEvent* /*event*/) {
     }
     // Each run of one colour is drawn as one piece of text.
     if (begin < end) {
-      const std::size_t start = lineStart_[lineIndex];
-      std::size_t run = ColourRunOf(start + begin);
+      const std::vector<PaneText::ColourRun>& changes = text_.Colours();
+      const std::size_t start = text_.LineStart(lineIndex);
+      std::size_t run = text_.ColourRunOf(start + begin);
       std::size_t from = begin;
       while (from < end) {
         std::size_t to = end;
-        if (run + 1 < colours_.size()) to = std::min(to, colours_[run + 1].begin - start);
-        painter.setPen(FromBgr(colours_[run].colour));
+        if (run + 1 < changes.size()) to = std::min(to, changes[run + 1].begin - start);
+        painter.setPen(FromBgr(changes[run].colour));
         DrawPiece(painter, xOf(from), baseline, advance_, line.substr(from, to - from));
         from = to;
         ++run;
@@ -547,6 +430,17 @@ void LogPane::paintEvent(QPaintEvent* /*event*/) {
                        colours.color(QPalette::Text));
     }
   }
+  if (caretShown_) {
+    // The focus frame, inside the border: the highlight's darker shade, as the style's focused
+    // line edits have it, so that it stands apart from a selection.
+    const QRect area = viewport()->rect();
+    const QColor frame = colours.color(QPalette::Highlight).darker(125);
+    const int w = kFocusFrameWidth;
+    painter.fillRect(QRect(area.left(), area.top(), area.width(), w), frame);
+    painter.fillRect(QRect(area.left(), area.bottom() - w + 1, area.width(), w), frame);
+    painter.fillRect(QRect(area.left(), area.top(), w, area.height()), frame);
+    painter.fillRect(QRect(area.right() - w + 1, area.top(), w, area.height()), frame);
+  }
 }
 
 // ---- Events ----
@@ -565,7 +459,7 @@ void LogPane::changeEvent(QEvent* event) {
 }
 
 void LogPane::mousePressEvent(QMouseEvent* event) {
-  if (inRun_ || event->button() != Qt::LeftButton) return;
+  if (text_.InSplice() || event->button() != Qt::LeftButton) return;
   caret_ = PlaceAt(event->position());
   if (!(event->modifiers() & Qt::ShiftModifier)) anchor_ = caret_;
   SelectionChanged();
@@ -573,15 +467,46 @@ void LogPane::mousePressEvent(QMouseEvent* event) {
 }
 
 void LogPane::mouseMoveEvent(QMouseEvent* event) {
-  if (inRun_ || !(event->buttons() & Qt::LeftButton)) return;
-  caret_ = PlaceAt(event->position());
+  if (text_.InSplice() || !(event->buttons() & Qt::LeftButton)) return;
+  DragTo(event->position());
+}
+
+void LogPane::mouseReleaseEvent(QMouseEvent* event) {
+  dragScroll_.stop();
+  event->accept();
+}
+
+void LogPane::DragTo(const QPointF& point) {
+  dragPoint_ = point;
+  const int height = viewport()->height();
+  const bool outside = point.y() < 0 || point.y() >= height;
+  if (!outside) {
+    dragScroll_.stop();
+  } else if (!dragScroll_.isActive()) {
+    dragScroll_.start(kDragScrollMs, this);
+  }
+  // Past an edge, the selection ends on the edge's row; the scrolling brings the next ones.
+  caret_ = PlaceAt(QPointF(point.x(), std::clamp<qreal>(point.y(), 0, std::max(0, height - 1))));
   SelectionChanged();
   viewport()->update();
 }
 
-void LogPane::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
+void LogPane::timerEvent(QTimerEvent* event) {
+  if (event->timerId() != dragScroll_.timerId()) {
+    QAbstractScrollArea::timerEvent(event);
+    return;
+  }
+  if (text_.InSplice()) return;
+  // A row per tick just past the edge, one more for every row's height farther out.
+  const qreal y = dragPoint_.y();
+  const qreal past = y < 0 ? -y : y - viewport()->height();
+  const int rows = 1 + static_cast<int>(std::min<qreal>(past / lineHeight_, 20));
+  QScrollBar* bar = verticalScrollBar();
+  bar->setValue(bar->value() + (y < 0 ? -rows : rows));
+  DragTo(dragPoint_);
+}
 
-void LogPane::MoveCaret(Place to, bool extend) {
+void LogPane::MoveCaret(TextPlace to, bool extend) {
   caret_ = to;
   if (!extend) anchor_ = caret_;
   ShowRow(RowPlaceOf(caret_).row);
@@ -611,11 +536,11 @@ void LogPane::keyPressEvent(QKeyEvent* event) {
     bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
   } else if (event->matches(QKeySequence::MoveToNextLine)) {
     bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-  } else if ((left || right) && !inRun_) {
+  } else if ((left || right) && !text_.InSplice()) {
     // Left / Right move the caret by a character; without Shift, a selection gives way to
     // the caret at its start or end.
     const bool extend = event->modifiers() & Qt::ShiftModifier;
-    Place to = caret_;
+    TextPlace to = caret_;
     if (!extend && HasSelection()) {
       to = left ? std::min(caret_, anchor_) : std::max(caret_, anchor_);
     } else if (left) {
@@ -623,11 +548,11 @@ void LogPane::keyPressEvent(QKeyEvent* event) {
         --to.column;
       } else if (to.line > 0) {
         --to.line;
-        to.column = LineLength(to.line);
+        to.column = text_.LineLength(to.line);
       }
-    } else if (to.column < LineLength(to.line)) {
+    } else if (to.column < text_.LineLength(to.line)) {
       ++to.column;
-    } else if (to.line + 1 < static_cast<std::size_t>(LineCount())) {
+    } else if (to.line + 1 < text_.LineCount()) {
       ++to.line;
       to.column = 0;
     }
@@ -654,6 +579,7 @@ void LogPane::focusInEvent(QFocusEvent* event) {
 }
 
 void LogPane::focusOutEvent(QFocusEvent* event) {
+  dragScroll_.stop();
   caretShown_ = false;
   viewport()->update();
   QAbstractScrollArea::focusOutEvent(event);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QBasicTimer>
 
 #include <cstddef>
 #include <cstdint>
@@ -9,21 +10,28 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/pane_text.h"
+
 class QAction;
 class QProxyStyle;
 
 namespace vesk::ui {
 
 // The log pane: read-only text whose inserted pieces keep their own colour. It keeps the log's
-// text as one buffer of bytes with the start of every line and the rare changes of colour, and
-// draws only the rows in view, so that a pass of a million lines costs little more memory than
-// its text and no layout of lines that are not shown. Long lines wrap at the pane's width. The
-// user places the caret (and selects) with the mouse; the next text goes in there. Keys scroll
-// like a read-only text view, leaving the caret where it is: Ctrl+Home / Ctrl+End to the top /
-// the end (the last row at the bottom of the view), Page Up / Page Down by the whole rows in
-// view, Up / Down by a row. Left / Right move the caret by a character, as a click does, and
-// bring it into view (with Shift they extend the selection). Ctrl+C copies the selection,
-// Ctrl+A selects everything; the context menu offers both.
+// text in a PaneText (one buffer of bytes with the start of every line and the rare changes of
+// colour) and draws only the rows in view, so that a pass of a million lines costs little more
+// memory than its text and no layout of lines that are not shown. Long lines wrap at the pane's
+// width. The user places the caret (and selects) with the mouse; the next text goes in there. A
+// drag held past the top or bottom edge scrolls, faster the farther out the pointer is.
+//
+// The pane takes the focus by Tab and by click; with it, the pane shows the caret and a frame in
+// a shade of the highlight colour inside its border, without it neither. Keys scroll like a
+// read-only text view, leaving the caret where it is: Ctrl+Home / Ctrl+End to the top / the end
+// (the last row at the bottom of the view), Page Up / Page Down by the whole rows in view, Up /
+// Down by a row. Left / Right move the caret by a character, as a click does, and bring it into
+// view (with Shift they extend the selection). Ctrl+C copies the selection, Ctrl+A selects
+// everything; the context menu offers both. Screen readers read it through the interface of
+// ui/pane_accessible.h.
 //
 // Positions count characters from the start of the text, one for each line end. Characters
 // are measured with the font's own (fractional) advance, so that the highlight, the caret, a
@@ -50,6 +58,10 @@ class LogPane : public QAbstractScrollArea {
 
   // Pixels between the frame and the text.
   static constexpr int kTextMargin = 3;
+  // The width of the focus frame in pixels: within the text's margin at the top and the sides.
+  static constexpr int kFocusFrameWidth = 2;
+  // How often a drag held past an edge scrolls, in milliseconds.
+  static constexpr int kDragScrollMs = 50;
 
   explicit LogPane(QWidget* parent = nullptr);
   ~LogPane() override;
@@ -83,6 +95,16 @@ class LogPane : public QAbstractScrollArea {
   [[nodiscard]] qsizetype LineCount() const;
   [[nodiscard]] qsizetype RowCount() const;
   [[nodiscard]] bool LastRowInView() const;
+  // The text itself, for readers such as the pane's accessible interface.
+  [[nodiscard]] const PaneText& Text() const { return text_; }
+  // The other end of the selection: the caret's position when nothing is selected.
+  [[nodiscard]] qsizetype AnchorPosition() const;
+  // The cell of the character at `position`, in viewport coordinates.
+  [[nodiscard]] QRect CharacterRect(qsizetype position) const;
+  // The position a click at `point` (viewport coordinates) puts the caret at.
+  [[nodiscard]] qsizetype PositionAt(const QPoint& point) const;
+  // Scrolls as little as needed to bring the row of `position` into view.
+  void ShowPosition(qsizetype position);
 
   // Copies the selection to the clipboard (nothing without one); selects all the text.
   void Copy() const;
@@ -100,38 +122,20 @@ class LogPane : public QAbstractScrollArea {
   void focusOutEvent(QFocusEvent* event) override;
   void changeEvent(QEvent* event) override;
 
+  void timerEvent(QTimerEvent* event) override;
+
  private:
-  // From byte `begin` of the text on, up to the next change, the text has `colour`.
-  struct ColourRun {
-    std::size_t begin;
-    std::uint32_t colour;
-  };
-  struct Place {
-    std::size_t line = 0;
-    std::size_t column = 0;
-    friend bool operator==(const Place&, const Place&) = default;
-    friend auto operator<=>(const Place&, const Place&) = default;
-  };
   // A place's row of the layout, and its column on that row.
   struct RowPlace {
     std::size_t row = 0;
     std::size_t column = 0;
   };
 
-  [[nodiscard]] std::size_t LineLength(std::size_t line) const;
-  [[nodiscard]] std::string_view LineText(std::size_t line) const;
   [[nodiscard]] std::size_t RowsOf(std::size_t length) const;
-  [[nodiscard]] std::uint32_t ColourOfByte(std::size_t offset) const;
-  // The run of colour that holds byte `offset` (colours_ must not be empty).
-  [[nodiscard]] std::size_t ColourRunOf(std::size_t offset) const;
-  // Appends bytes without line ends to the text, in `colour`.
-  void AppendBytes(std::string_view bytes, std::uint32_t colour);
-  [[nodiscard]] Place EndPlace() const;
-  [[nodiscard]] qsizetype PositionOf(Place place) const;
-  [[nodiscard]] Place PlaceOf(qsizetype position) const;
-  [[nodiscard]] Place PlaceAt(const QPointF& point) const;
-  [[nodiscard]] RowPlace RowPlaceOf(Place place) const;
-  [[nodiscard]] QString TextBetween(Place from, Place to) const;
+  [[nodiscard]] TextPlace PlaceOf(qsizetype position) const;
+  [[nodiscard]] TextPlace PlaceAt(const QPointF& point) const;
+  [[nodiscard]] RowPlace RowPlaceOf(TextPlace place) const;
+  [[nodiscard]] QString TextBetween(TextPlace from, TextPlace to) const;
   [[nodiscard]] std::size_t LineOfRow(std::size_t row) const;
 
   // The font's measures, after a font change.
@@ -146,16 +150,16 @@ class LogPane : public QAbstractScrollArea {
   [[nodiscard]] bool RowInView(std::size_t row) const;
   void ShowRow(std::size_t row);
   void ScrollToEnd();
+  // After the caret or the selection changed: the copy action, the repaint, and readers.
   void SelectionChanged();
-  void MoveCaret(Place to, bool extend);
+  void MoveCaret(TextPlace to, bool extend);
+  // A drag past the top or bottom edge scrolls while the button is held there.
+  void DragTo(const QPointF& point);
+  void StopDragScroll();
 
-  // The text: every line's bytes back to back, without line ends; the start of each line with
-  // the text's size at the end; where the colour changes (most runs add none).
-  std::string text_;
-  std::vector<std::size_t> lineStart_{0, 0};
-  std::vector<ColourRun> colours_;
-  // The layout: the first row of each line, with the total at the end; the width in
-  // characters; the font's advance and line height.
+  // The text; and its layout: the first row of each line, with the total at the end; the width
+  // in characters; the font's advance and line height.
+  PaneText text_;
   std::vector<std::size_t> firstRow_{0, 1};
   std::size_t columns_ = 1;
   qreal advance_ = 8;
@@ -163,22 +167,21 @@ class LogPane : public QAbstractScrollArea {
   int ascent_ = 12;
   bool layoutPending_ = false;
 
-  Place caret_;
-  Place anchor_;
+  TextPlace caret_;
+  TextPlace anchor_;
   bool caretShown_ = false;
 
-  // A run in progress: where its text goes in and what stood after that place, set aside (the
-  // bytes, the starts of its lines and the colour runs, from that place; the first rows of its
-  // lines after the first, from the first one's).
-  bool inRun_ = false;
+  // A run in progress: where its text goes in, what was in view, and the rows of the lines
+  // after its place (from the first of them), which the text store sets aside with their text.
   Insert where_ = Insert::kAtCaret;
-  Place at_;
+  TextPlace at_;
   bool caretAtEnd_ = false;
   bool endWasInView_ = false;
-  std::string tailText_;
-  std::vector<std::size_t> tailStarts_;
-  std::vector<ColourRun> tailColours_;
   std::vector<std::size_t> tailRows_;
+
+  // A drag held past an edge: the timer that scrolls, and where the pointer is.
+  QBasicTimer dragScroll_;
+  QPointF dragPoint_;
 
   QAction* copyAction_ = nullptr;
   QAction* selectAllAction_ = nullptr;

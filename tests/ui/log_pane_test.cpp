@@ -1,17 +1,22 @@
 // AppendLogText: text goes in at the caret, only the inserted characters take the colour, and
-// the caret ends right after them. Runs at the end for following a log; the view after a run;
-// characters measured as drawn; keys, context menu and scroll bar.
+// the caret ends right after them. Runs at the end for following a log; the view after a run and
+// during a drag past an edge; characters measured as drawn; keys, focus, context menu, scroll bar;
+// what a screen reader reads.
+#include <QAccessible>
 #include <QAction>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cstdlib>
@@ -300,6 +305,182 @@ class LogPaneTest : public QObject {
     QTest::keyClick(&pane, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QGuiApplication::clipboard()->text(), under);
     QVERIFY(under.endsWith(QStringLiteral("RXTLM-1,TCPIP")));
+  }
+
+  // A run at the caret ends with the caret's row in view wherever the user had scrolled to, as
+  // a rich-text control scrolls to its caret after an insert.
+  void runAtTheCaretShowsItsRowWhereverTheViewWas_data() {
+    QTest::addColumn<int>("caret");  // before the run; -1: the end
+    QTest::addColumn<int>("top");    // the first row in view before the run; -1: the end
+    QTest::newRow("caret at the end, scrolled to the top") << -1 << 0;
+    QTest::newRow("caret at the end, scrolled up a little") << -1 << 90;
+    QTest::newRow("caret at the top, view at the end") << 0 << -1;
+    QTest::newRow("caret in the middle, scrolled to the top") << 50 * 21 + 3 << 0;
+  }
+
+  void runAtTheCaretShowsItsRowWhereverTheViewWas() {
+    QFETCH(int, caret);
+    QFETCH(int, top);
+    LogPane pane;
+    ShowAsInTheWindow(pane);
+    EchoLines(pane, 100, 20);
+    Settle();
+    if (caret >= 0) SetCaret(pane, caret);
+    QScrollBar* bar = pane.verticalScrollBar();
+    bar->setValue(top >= 0 ? top : bar->maximum());
+    QVERIFY(!CaretInView(pane));
+    EchoLines(pane, 3, 20);
+    QVERIFY(CaretInView(pane));
+    Settle();
+    QVERIFY(CaretInView(pane));
+  }
+
+  // A drag held past the bottom or top edge scrolls on by itself, the selection growing with
+  // it, and stops when the button is let go.
+  void dragPastAnEdgeScrolls_data() {
+    QTest::addColumn<int>("past");  // pixels below the bottom edge (negative: above the top)
+    QTest::newRow("below the bottom") << 10;
+    QTest::newRow("above the top") << -10;
+  }
+
+  void dragPastAnEdgeScrolls() {
+    QFETCH(int, past);
+    LogPane pane;
+    ShowAsInTheWindow(pane);
+    EchoLines(pane, 100, 20);
+    Settle();
+    QScrollBar* bar = pane.verticalScrollBar();
+    bar->setValue(50);
+    const qsizetype start = 51 * 21 + 4;  // on the view's second row
+    QTest::mousePress(pane.viewport(), Qt::LeftButton, {}, pane.PointOf(start));
+    const int y = past > 0 ? pane.viewport()->height() + past : past;
+    const QPoint outside(pane.PointOf(start).x(), y);
+    QTest::mouseMove(pane.viewport(), outside);
+    QTRY_VERIFY(past > 0 ? bar->value() >= 55 : bar->value() <= 45);
+    QVERIFY(CaretInView(pane));
+    QCOMPARE(pane.CaretPosition() > start, past > 0);
+    QCOMPARE(pane.SelectedText().size(), std::abs(pane.CaretPosition() - start));
+
+    QTest::mouseRelease(pane.viewport(), Qt::LeftButton, {}, outside);
+    QSignalSpy scrolled(bar, &QScrollBar::valueChanged);
+    QVERIFY(!scrolled.wait(4 * LogPane::kDragScrollMs));
+  }
+
+  // ---- Focus and screen readers ----
+
+  // Tab and a click give the pane the focus; it then shows a frame, and without the focus it
+  // looks as it did before it ever had it.
+  void takesTheFocusByTabAndByClickAndShowsIt() {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* before = new QLineEdit(&window);
+    auto* pane = new LogPane(&window);
+    auto* after = new QLineEdit(&window);
+    layout->addWidget(before);
+    layout->addWidget(pane);
+    layout->addWidget(after);
+    pane->AppendLogText("VESK one\nVESK two\n", kBlue);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(pane->focusPolicy() & Qt::TabFocus);
+    before->setFocus();
+    QTRY_VERIFY(before->hasFocus());
+    const QImage unfocused = pane->grab().toImage();
+
+    QTest::keyClick(before, Qt::Key_Tab);
+    QTRY_VERIFY(pane->hasFocus());
+    const QImage focused = pane->grab().toImage();
+    QVERIFY(focused != unfocused);
+    // The frame: the viewport's edge, beside the text, is no longer the background.
+    const QPoint edge = pane->viewport()->mapTo(pane, QPoint(0, pane->viewport()->height() / 2));
+    QCOMPARE(unfocused.pixel(edge), pane->palette().color(QPalette::Base).rgb());
+    QVERIFY(focused.pixel(edge) != unfocused.pixel(edge));
+
+    QTest::keyClick(pane, Qt::Key_Tab);
+    QTRY_VERIFY(after->hasFocus());
+    QCOMPARE(pane->grab().toImage(), unfocused);
+
+    QTest::mouseClick(pane->viewport(), Qt::LeftButton, {}, pane->PointOf(2));
+    QTRY_VERIFY(pane->hasFocus());
+    QCOMPARE(pane->CaretPosition(), 2);
+  }
+
+  // A screen reader finds read-only text and reads the echoed lines (as Windows-1252), the
+  // caret and the selection through the text interface.
+  void screenReaderReadsLinesCaretAndSelection() {
+    LogPane pane;
+    ShowAsInTheWindow(pane);
+    pane.AppendLogText("VESK one\nVESK \xB0two\n", kBlue);
+    QAccessibleInterface* pane11y = QAccessible::queryAccessibleInterface(&pane);
+    QVERIFY(pane11y != nullptr);
+    QCOMPARE(pane11y->role(), QAccessible::EditableText);
+    QVERIFY(pane11y->state().readOnly);
+    QVERIFY(pane11y->state().multiLine);
+    QAccessibleTextInterface* text = pane11y->textInterface();
+    QVERIFY(text != nullptr);
+
+    const QString all = QStringLiteral("VESK one\nVESK \u00B0two\n");
+    QCOMPARE(text->characterCount(), all.size());
+    QCOMPARE(text->text(0, text->characterCount()), all);
+    QCOMPARE(text->text(5, 15), QStringLiteral("one\nVESK \u00B0"));
+    QCOMPARE(text->cursorPosition(), all.size());
+    QCOMPARE(text->selectionCount(), 0);
+
+    pane.SetCaret(5, 8);
+    QCOMPARE(text->cursorPosition(), 5);
+    QCOMPARE(text->selectionCount(), 1);
+    int from = -1;
+    int to = -1;
+    text->selection(0, &from, &to);
+    QCOMPARE(QPair(from, to), QPair(5, 8));
+    text->setSelection(0, 9, 13);
+    QCOMPARE(pane.SelectedText(), QStringLiteral("VESK"));
+    text->setCursorPosition(3);
+    QCOMPARE(pane.CaretPosition(), 3);
+    QVERIFY(!pane.HasSelection());
+
+    // A character's place on the screen leads back to it.
+    const QRect cell = text->characterRect(12);
+    QCOMPARE(text->offsetAtPoint(QPoint(cell.left() + 1, cell.center().y())), 12);
+  }
+
+  // Lines as a reader asks for them: each with its line end, the one before and after.
+  void screenReaderReadsByLine_data() {
+    QTest::addColumn<int>("ask");  // 0: at, -1: before, 1: after
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("end");
+    const QString one = QStringLiteral("VESK one\n");
+    const QString two = QStringLiteral("VESK \u00B0two\n");
+    QTest::newRow("at the start") << 0 << 0 << one << 0 << 9;
+    QTest::newRow("at a line end") << 0 << 8 << one << 0 << 9;
+    QTest::newRow("at the second line") << 0 << 12 << two << 9 << 19;
+    QTest::newRow("at the very end") << 0 << 19 << QString() << 19 << 19;
+    QTest::newRow("at the end, by -1") << 0 << -1 << QString() << 19 << 19;
+    QTest::newRow("before the second") << -1 << 12 << one << 0 << 9;
+    QTest::newRow("before the first") << -1 << 3 << QString() << -1 << -1;
+    QTest::newRow("after the first") << 1 << 3 << two << 9 << 19;
+    QTest::newRow("after the second") << 1 << 12 << QString() << 19 << 19;
+  }
+
+  void screenReaderReadsByLine() {
+    QFETCH(int, ask);
+    QFETCH(int, offset);
+    QFETCH(QString, line);
+    QFETCH(int, start);
+    QFETCH(int, end);
+    LogPane pane;
+    pane.AppendLogText("VESK one\nVESK \xB0two\n", kBlue);
+    QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(&pane)->textInterface();
+    int from = -2;
+    int to = -2;
+    const auto boundary = QAccessible::LineBoundary;
+    const QString got = ask == 0  ? text->textAtOffset(offset, boundary, &from, &to)
+                        : ask < 0 ? text->textBeforeOffset(offset, boundary, &from, &to)
+                                  : text->textAfterOffset(offset, boundary, &from, &to);
+    QCOMPARE(got, line);
+    QCOMPARE(QPair(from, to), QPair(start, end));
   }
 
   // ---- Following a log: runs at the end ----
