@@ -1,5 +1,6 @@
 // The main window: layout, start-up state, the open command and its dialog, the switches, the
 // answers to a run's notifications, the status line's problems, Exit and Info.
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -114,6 +115,28 @@ class Form1Test : public QObject {
       }
       QCOMPARE(widget->objectName(), order[i]);
     }
+  }
+
+  // The keyboard alone reaches every control that takes the focus, in the layout's order:
+  // the option buttons are one stop (the arrow keys move among them), and the chart and the
+  // log pane are stops of their own.
+  void tabWalksTheLayoutsOrder() {
+    Window w;
+    w.form->show();
+    QApplication::setActiveWindow(w.form.get());
+    w.Find("Text3(0)")->setFocus();
+    const QStringList order = {"Text3(0)", "Option1(0)",   "CommandExit", "Text2",    "MSChart1",
+                               "Text4",    "RichTextBox1", "Text3(1)",    "Text1(4)", "Text1(3)",
+                               "Text1(2)", "Text1(1)",     "Text1(0)",    "Combo1",   "Text5",
+                               "Text6",    "Text3(0)"};
+    QStringList walked;
+    for (qsizetype i = 0; i < order.size(); ++i) {
+      QWidget* focus = QApplication::focusWidget();
+      QVERIFY(focus);
+      walked << focus->objectName();
+      QTest::keyClick(focus, Qt::Key_Tab);
+    }
+    QCOMPARE(walked, order);
   }
 
   void startUpState() {
