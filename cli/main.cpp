@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "cli/batch.h"
+#include "core/decimal_mark.h"
 
 int main(int argc, char** argv) {
   static char buffer[1 << 16];

@@ -155,7 +155,13 @@ std::optional<std::string> DecodeRun::ReadToEnd(ByteSource& source, bool progres
     if (n == 0) return std::nullopt;
     lines_->Feed(std::string_view(buffer_.get(), static_cast<std::size_t>(n)));
     offset_ += static_cast<std::uint64_t>(n);
-    if (progress) observer_.ReadProgress(offset_, source.Size());
+    if (!progress) continue;
+    observer_.ReadProgress(offset_, source.Size());
+    if (observer_.StopReading()) {
+      stopped_ = true;
+      lines_->DropPending();
+      return std::nullopt;
+    }
   }
 }
 
@@ -207,8 +213,8 @@ RunOutcome DecodeRun::Run(const std::string& path, bool follow) {
   }
   device_ = log.st_dev;
   inode_ = log.st_ino;
-  readToEnd_ = !error;
-  if (!error && follow) {
+  readToEnd_ = !error && !stopped_;
+  if (readToEnd_ && follow) {
     // The log stays open; its last line may still be being written and waits for its end mark.
     fd_ = fd;
     return Finish();

@@ -34,6 +34,9 @@ class RunObserver {
   // After each piece the run has read up to its first end of the log: the bytes read so far
   // and the log's size when the run started (0 when unknown).
   virtual void ReadProgress(std::uint64_t /*bytesRead*/, std::uint64_t /*logSize*/) {}
+  // Asked after each ReadProgress: true ends the run there, after the complete lines of the
+  // piece just read (an unfinished last line is dropped); such a run does not follow its log.
+  [[nodiscard]] virtual bool StopReading() { return false; }
 };
 
 enum class SideFile { kTlm, kRaw };
@@ -153,6 +156,7 @@ class DecodeRun {
   std::uint64_t device_ = 0;  // the file the run reads, to notice its replacement
   std::uint64_t inode_ = 0;
   bool readToEnd_ = false;      // the run read its log to the end without an error
+  bool stopped_ = false;        // the observer ended the run's first read early
   bool endedOnLineEnd_ = true;  // no last line without its end mark has been decoded
   bool nameGone_ = false;       // the latest look found no file under the log's path
   bool tlmSwitch_ = false;      // the side-file switches as the run started

@@ -35,11 +35,40 @@ struct Command {
   QString log;
 };
 
-// Reads `arguments` (the program name first). Help, the version and usage errors are answered
-// here, on the terminal: they need no window. With `final` false, an option unknown to us may
-// still be one of Qt's own (-platform, -style), which only the application takes out of the
-// arguments; the caller then asks again once it exists.
-std::optional<Command> ReadCommandLine(const QStringList& arguments, bool final) {
+// `arguments` without Qt's own options (QGuiApplication's, QApplication's, the X11
+// platform's) and their values, as the application will leave them: with one dash or two,
+// "-style=NAME" as well as "-style NAME". Taken out here, they need not wait for the
+// application, which aborts the program when there is no display. An option of theirs without
+// its value sets `error`.
+QStringList WithoutQtOptions(const QStringList& arguments, QString& error) {
+  static const QStringList withValue =
+      QStringLiteral(
+          "platform platformpluginpath platformtheme plugin qwindowgeometry geometry "
+          "qwindowicon icon qwindowtitle title session style stylesheet display name "
+          "visual qmljsdebugger")
+          .split(u' ');
+  static const QStringList withJoinedValue = {"style", "stylesheet", "qmljsdebugger"};
+  static const QStringList flags = {"reverse", "testability", "widgetcount", "nograb", "dograb"};
+  QStringList kept;
+  for (qsizetype i = 0; i < arguments.size(); ++i) {
+    const QString& arg = arguments[i];
+    if (i > 0 && arg.startsWith(u'-')) {
+      const QString name = arg.mid(arg.startsWith(QStringLiteral("--")) ? 2 : 1);
+      if (withValue.contains(name)) {
+        if (++i == arguments.size()) error = QStringLiteral("Missing value after '%1'.").arg(arg);
+        continue;
+      }
+      if (name.contains(u'=') && withJoinedValue.contains(name.section(u'=', 0, 0))) continue;
+      if (flags.contains(name)) continue;
+    }
+    kept << arg;
+  }
+  return kept;
+}
+
+// Reads `arguments` (the program name first) before the application exists. Help, the version
+// and usage errors are answered here, on the terminal: they need no window.
+Command ReadCommandLine(const QStringList& arguments) {
   QCommandLineParser parser;
   parser.setApplicationDescription(
       QStringLiteral("Decodes the telemetry frames of the VESK satellite in a receiver log and "
@@ -53,13 +82,14 @@ std::optional<Command> ReadCommandLine(const QStringList& arguments, bool final)
   parser.addPositionalArgument(QStringLiteral("LOG"),
                                QStringLiteral("The log to open, as File > Open Text File does."),
                                QStringLiteral("[LOG]"));
-  const bool parsed = parser.parse(arguments);
-  if (!parsed && !final) return std::nullopt;
+  QString qtError;
+  const bool parsed = parser.parse(WithoutQtOptions(arguments, qtError)) && qtError.isEmpty();
 
   Command command;
   if (!parsed || parser.positionalArguments().size() > 1) {
-    const QString error =
-        parsed ? QStringLiteral("only one LOG can be opened") : parser.errorText();
+    const QString error = !qtError.isEmpty() ? qtError
+                          : parsed           ? QStringLiteral("only one LOG can be opened")
+                                             : parser.errorText();
     Print(stderr,
           QStringLiteral("vesk-decoder: ") + error + QStringLiteral("\n\n") + HelpText(parser));
     command.exitStatus = 2;
@@ -83,14 +113,10 @@ int main(int argc, char** argv) {
   QCoreApplication::setApplicationVersion(QString::fromUtf8(vesk::version::kText));
   QStringList arguments;
   for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
-  std::optional<Command> command = ReadCommandLine(arguments, false);
-  if (command && command->exitStatus) return *command->exitStatus;
+  const Command command = ReadCommandLine(arguments);
+  if (command.exitStatus) return *command.exitStatus;
 
   QApplication app(argc, argv);
-  if (!command) {
-    command = ReadCommandLine(QCoreApplication::arguments(), true);
-    if (command->exitStatus) return *command->exitStatus;
-  }
   // One style everywhere, so that the layout's colours show as set.
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   vesk::ui::InstallAccessibility();
@@ -103,8 +129,8 @@ int main(int argc, char** argv) {
   form.show();
   // A log named on the command line is opened once the window shows, as the open command opens
   // the dialog's choice.
-  if (!command->log.isEmpty()) {
-    QTimer::singleShot(0, &form, [&form, log = command->log] { form.OpenLog(log); });
+  if (!command.log.isEmpty()) {
+    QTimer::singleShot(0, &form, [&form, log = command.log] { form.OpenLog(log); });
   }
   return QApplication::exec();
 }

@@ -85,7 +85,10 @@ struct Platform {
 [[nodiscard]] QStringList QtNameFilters(const QString& filter);
 
 // The decimal mark of `locale` for the session: its decimal point when that is one
-// Latin-1 character, "." otherwise.
+// Latin-1 character, "." otherwise. The window takes it from Qt's locale, not from the C
+// library's (DecimalMarkFromLocale, which the batch tool uses): Qt knows a locale's mark from
+// its name alone, even where the C library has not generated that locale, and the two read
+// the environment differently (LC_NUMERIC alone moves the C library's mark, not Qt's).
 [[nodiscard]] char DecimalMarkOf(const QLocale& locale);
 
 }  // namespace vesk::ui

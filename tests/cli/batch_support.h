@@ -22,8 +22,8 @@ struct Result {
 };
 
 // Runs the tool in-process, as an invocation of its own with "." as the decimal mark,
-// capturing both streams.
-inline Result Batch(const std::vector<std::string>& args) {
+// capturing both streams; a followed log's changes are told by `notices`.
+inline Result Batch(const std::vector<std::string>& args, ChangeNotices& notices) {
   char* outText = nullptr;
   char* errText = nullptr;
   std::size_t outSize = 0;
@@ -31,7 +31,7 @@ inline Result Batch(const std::vector<std::string>& args) {
   std::FILE* out = ::open_memstream(&outText, &outSize);
   std::FILE* err = ::open_memstream(&errText, &errSize);
   Result result;
-  result.status = RunBatch(args, out, err, '.');
+  result.status = RunBatch(args, out, err, '.', notices);
   std::fclose(out);
   std::fclose(err);
   result.out.assign(outText, outSize);
@@ -39,6 +39,11 @@ inline Result Batch(const std::vector<std::string>& args) {
   std::free(outText);
   std::free(errText);
   return result;
+}
+
+inline Result Batch(const std::vector<std::string>& args) {
+  InotifyNotices notices;
+  return Batch(args, notices);
 }
 
 // Who runs the built tool: the test's own user, or an operator without root's rights.

@@ -1,5 +1,6 @@
 #include "cli/batch.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,19 @@ TEST_F(BatchTest, CsvHoldsOneQuotedRowPerFrame) {
                 dir.Path("pass.txt") + ",6,\"T#\"\"7\"\"\",0.2,8,12,16,0.3,\"1\"\"1\"\r\n" +
                 quoted + ",1,T#001,0.3,2,2,2,-33.02,1\r\n");
   EXPECT_NE(r.err.find("pass.txt: 2 frames"), std::string::npos);
+}
+
+TEST_F(BatchTest, CsvHeaderComesOnceJustBeforeTheRowsOfTheFirstLogThatOpens) {
+  const Result none = Batch({"--csv", dir.Path("missing.txt"), dir.Path("folder")});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.out, "");
+
+  const Result some = Batch({"--csv", dir.Path("missing.txt"), dir.Path("quiet.txt"),
+                             dir.Path("pass.txt"), dir.Path("pass.txt")});
+  EXPECT_EQ(some.status, 1);
+  EXPECT_EQ(some.out.rfind("log,line,label,", 0), 0u);
+  EXPECT_EQ(some.out.find("log,line,label,", 1), std::string::npos);
+  EXPECT_EQ(std::count(some.out.begin(), some.out.end(), '\n'), 1 + 2 * 2);
 }
 
 TEST_F(BatchTest, BadLogsAreReportedAndTheOthersStillRun) {

@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -66,6 +68,24 @@ class RunningTool {
       const ssize_t n = ::read(out_, bytes, sizeof bytes);
       if (n <= 0) return {};
       buffered_.append(bytes, static_cast<std::size_t>(n));
+    }
+  }
+  // Waits at most 20 seconds until standard output can be read, without reading it.
+  bool OutputWaits() const {
+    pollfd fd{out_, POLLIN, 0};
+    return ::poll(&fd, 1, 20000) > 0;
+  }
+  // Everything the tool writes to standard output from here to its end.
+  std::string Rest() {
+    std::string rest = std::move(buffered_);
+    buffered_.clear();
+    char bytes[65536];
+    for (;;) {
+      pollfd fd{out_, POLLIN, 0};
+      if (::poll(&fd, 1, 20000) <= 0) return rest;
+      const ssize_t n = ::read(out_, bytes, sizeof bytes);
+      if (n <= 0) return rest;
+      rest.append(bytes, static_cast<std::size_t>(n));
     }
   }
   void Signal(int signal) const { ::kill(pid_, signal); }
@@ -147,6 +167,98 @@ TEST(Follow, TruncationOrReplacementEndsItWithTheReason) {
                                       "vesk-decoder-cli: pass.txt: no longer following: ") +
                               c.reason + "\n");
   }
+}
+
+// Ctrl+C while the first read of a long log is still going: the run ends at a line boundary
+// with the summary of what it decoded, and every side file holds just those frames. The tool's
+// rows fill the pipe, which the test does not read, so the first read is still going when the
+// signal comes.
+TEST(Follow, SignalDuringTheFirstReadEndsWithTheSummary) {
+  TempDir dir;
+  constexpr int kLines = 50000;
+  std::string log;
+  for (int i = 0; i < kLines; ++i) {
+    log += "VESK T#" + std::to_string(100 + i % 900) + ",125,040,030,010,100,10100000\r\n";
+  }
+  WriteBytes(dir.Path("pass.txt"), log);
+  RunningTool tool(dir, {"--follow", "--csv", "pass.txt"});
+  ASSERT_TRUE(tool.OutputWaits());
+  tool.Signal(SIGINT);
+  const std::string csv = tool.Rest();
+  EXPECT_EQ(tool.Wait(), 0);
+
+  const auto rows = std::count(csv.begin(), csv.end(), '\n') - 1;
+  EXPECT_GT(rows, 0);
+  EXPECT_LT(rows, kLines);
+  const std::string n = std::to_string(rows);
+  EXPECT_EQ(tool.Err(),
+            "pass.txt: " + n + " frames, " + n + " tagged lines, 0 reports not decoded\n");
+  const std::string raw = ReadBytes(dir.Path("pass.raw"));
+  EXPECT_EQ(raw, log.substr(0, raw.size()));  // whole lines only: none decoded torn
+  EXPECT_EQ(std::count(raw.begin(), raw.end(), '\n'), rows);
+  const std::string tlm = ReadBytes(dir.Path("pass.tlm"));
+  EXPECT_EQ(std::count(tlm.begin(), tlm.end(), '#'), rows);
+}
+
+// Change notices that never come, as on a network file system, or a watch that could not be
+// set. At each wait of the tool, `atWait` runs with the count of waits so far, as the receiver
+// and the user act while the tool waits.
+class QuietNotices : public ChangeNotices {
+ public:
+  QuietNotices(bool watchSet, std::function<void(int)> atWait)
+      : watchSet_(watchSet), atWait_(std::move(atWait)) {}
+  bool Watch(const std::string& /*path*/) override { return watchSet_; }
+  int Descriptor() override {
+    atWait_(++waits_);
+    return -1;
+  }
+  void Drain() override {}
+
+ private:
+  bool watchSet_;
+  std::function<void(int)> atWait_;
+  int waits_ = 0;
+};
+
+TEST(Follow, SignalReadsTheLogToItsEndWhenNoNoticeCame) {
+  for (const bool watchSet : {true, false}) {
+    SCOPED_TRACE(watchSet ? "silent watch" : "no watch");
+    TempDir dir;
+    const std::string log = dir.Path("pass.txt");
+    WriteBytes(log, kFrame1);
+    QuietNotices notices(watchSet, [&log](int) {
+      Append(log, "VESK T#002,120,040,030,010,100,0\r\nVESK T#003,1,1,1,1,1,1");
+      std::raise(SIGTERM);
+    });
+    const Result r = Batch({"--follow", "--csv", log}, notices);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, log + ": 3 frames, 3 tagged lines, 0 reports not decoded\n");
+    EXPECT_NE(r.out.find(log + ",2,T#002,"), std::string::npos);
+    // The last line had no end mark yet: at the end it counts as the last line of the run.
+    EXPECT_NE(r.out.find(log + ",3,T#003,"), std::string::npos);
+    EXPECT_EQ(ReadBytes(dir.Path("pass.raw")), std::string(kFrame1) +
+                                                   "VESK T#002,120,040,030,010,100,0\r\n"
+                                                   "VESK T#003,1,1,1,1,1,1\r\n");
+  }
+}
+
+TEST(Follow, WithoutAWatchTheLogIsLookedAtOnTheTimeout) {
+  TempDir dir;
+  const std::string log = dir.Path("pass.txt");
+  WriteBytes(log, kFrame1);
+  std::string rawAtSecondWait;
+  QuietNotices notices(false, [&](int wait) {
+    if (wait == 1) {
+      Append(log, "VESK T#002,120,040,030,010,100,0\r\n");
+    } else {
+      rawAtSecondWait = ReadBytes(dir.Path("pass.raw"));
+      std::raise(SIGINT);
+    }
+  });
+  const Result r = Batch({"--follow", log}, notices);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(rawAtSecondWait, std::string(kFrame1) + "VESK T#002,120,040,030,010,100,0\r\n");
+  EXPECT_EQ(r.out, log + ": 2 frames, 2 tagged lines, 0 reports not decoded\n");
 }
 
 TEST(Follow, TakesOneLog) {

@@ -2,7 +2,8 @@
 # Builds the Debian package of a built tree with CPack, without installing it, and checks its
 # control fields, that every file it promises is at its path, that its Depends names the
 # package of every library the programs link (as dpkg-shlibdeps finds them), and that the
-# packaged desktop entry and metainfo validate.
+# packaged desktop entry and metainfo validate, and that the man pages read as man-db and
+# lintian want.
 # usage: check_package.sh CPACK BUILD_DIR OUT_DIR VERSION MAINTAINER HOMEPAGE WITH_UI(ON|OFF)
 set -euo pipefail
 cpack=$1 build=$2 out=$3 version=$4 maintainer=$5 homepage=$6 with_ui=$7
@@ -91,6 +92,23 @@ if [ "$with_ui" = ON ]; then
     fail "the desktop entry does not validate"
   appstreamcli validate --no-net "$root/usr/share/metainfo/org.example.vesk.decoder.metainfo.xml" ||
     fail "the metainfo does not validate"
+fi
+
+# The packaged man pages: whatis finds them, and man renders them without a warning.
+for program in "${programs[@]}"; do
+  man_page=$root/usr/share/man/man1/$program.1.gz
+  lexgrog "$man_page" >/dev/null || fail "lexgrog finds no NAME line in $program.1.gz"
+  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$man_page" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || fail "man warns about $program.1.gz: $warnings"
+done
+
+# Lintian's errors and warnings, where it is installed (its notes on hardening and sections
+# are for a package built by Debian's own tools).
+if command -v lintian >/dev/null; then
+  tags=$(lintian --tag-display-limit 0 "$deb" 2>/dev/null | grep -E '^[EW]: ' || true)
+  [ -z "$tags" ] || fail "lintian: $tags"
+else
+  echo "lintian is not installed; its checks of the package were left out"
 fi
 
 if [ $failures -gt 0 ]; then

@@ -22,11 +22,19 @@ using test::WriteLog;
 
 namespace {
 
-// The built window program, offscreen, with `arguments`.
+enum class Display { kOffscreen, kNone };
+
+// The built window program with `arguments`, offscreen or without any display at all.
 struct Program {
-  explicit Program(const QStringList& arguments) {
+  explicit Program(const QStringList& arguments, Display display = Display::kOffscreen) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (display == Display::kOffscreen) {
+      env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    } else {
+      for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        env.remove(QString::fromLatin1(name));
+      }
+    }
     process.setProcessEnvironment(env);
     process.start(QStringLiteral(VESK_DECODER_PATH), arguments);
   }
@@ -88,14 +96,26 @@ class DesktopTest : public QObject {
                                     << "vesk-decoder: Unknown option 'bogus'.";
     QTest::newRow("two logs") << QStringList{"a.txt", "b.txt"} << 2 << ""
                               << "vesk-decoder: only one LOG can be opened";
+    // Qt's own options are left to Qt; what else is unknown is answered before Qt would need a
+    // display.
+    QTest::newRow("Qt's option, then an unknown one")
+        << QStringList{"-platform", "offscreen", "--bogus"} << 2 << ""
+        << "vesk-decoder: Unknown option 'bogus'.";
+    QTest::newRow("Qt's options and --help")
+        << QStringList{"-style=Fusion", "--reverse", "-style", "Fusion", "--help"} << 0
+        << "Usage: vesk-decoder [options] [LOG]"
+        << "";
+    QTest::newRow("Qt's option without its value")
+        << QStringList{"-platform"} << 2 << ""
+        << "vesk-decoder: Missing value after '-platform'.";
   }
   void commandLineAnswersWithoutAWindow() {
     QFETCH(QStringList, arguments);
     QFETCH(int, status);
     QFETCH(QString, out);
     QFETCH(QString, err);
-    Program program(arguments);
-    // It ends by itself: no window waits for the user.
+    Program program(arguments, Display::kNone);
+    // It ends by itself: no window waits for the user, and no display is needed.
     QVERIFY(program.process.waitForFinished(20000));
     QCOMPARE(program.process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.process.exitCode(), status);

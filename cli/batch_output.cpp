@@ -1,0 +1,64 @@
+#include "cli/batch_output.h"
+
+#include <utility>
+
+#include "cli/csv_rows.h"
+
+namespace vesk {
+namespace {
+
+std::string Counted(std::size_t n, std::string_view one, std::string_view many) {
+  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
+}  // namespace
+
+BatchOutput::Observer::Observer(BatchOutput& output, const std::string& log,
+                                std::function<bool()> stop)
+    : output_(output), log_(log), csvLog_(CsvField(log)), stop_(std::move(stop)) {}
+
+void BatchOutput::Observer::RunStarted() {
+  if (!output_.csv_ || output_.headerDone_) return;
+  output_.Put(output_.out_, CsvHeader(output_.channels_));
+  output_.headerDone_ = true;
+}
+
+void BatchOutput::Observer::FrameAdded(const TelemetryReport& report, const FrameRecord& frame,
+                                       std::uint64_t lineNumber) {
+  if (output_.csv_) output_.Put(output_.out_, CsvRow(csvLog_, lineNumber, report, frame));
+}
+
+void BatchOutput::Observer::ReportNotDecoded(std::uint64_t lineNumber, ReportError why) {
+  if (!output_.verbose_) return;
+  output_.Put(output_.err_, log_ + ":" + std::to_string(lineNumber) +
+                                ": report not decoded: " + std::string(ReasonText(why)) + "\n");
+}
+
+void BatchOutput::Problems(const std::vector<RunProblem>& problems) {
+  Flush();
+  for (const RunProblem& problem : problems) {
+    Put(err_, "vesk-decoder-cli: " + problem.path + ": " + problem.reason + "\n");
+  }
+}
+
+int BatchOutput::LogDone(const std::string& log, const RunOutcome& outcome,
+                         const std::vector<RunProblem>& problems,
+                         const std::string& followingEnded) {
+  if (outcome.ran) Put(csv_ ? err_ : out_, SummaryLine(log, outcome));
+  Problems(problems);
+  if (!followingEnded.empty()) {
+    Put(err_, "vesk-decoder-cli: " + log + ": no longer following: " + followingEnded + "\n");
+  }
+  return outcome.Clean() && followingEnded.empty() ? 0 : 1;
+}
+
+std::string SummaryLine(const std::string& log, const RunOutcome& outcome) {
+  std::string line = log + ": ";
+  line += outcome.frameCount == 0 ? std::string("no VESK frames found")
+                                  : Counted(outcome.frameCount, "frame", "frames");
+  line += ", " + Counted(outcome.taggedLines, "tagged line", "tagged lines");
+  line += ", " + Counted(outcome.reportsNotDecoded, "report not decoded", "reports not decoded");
+  return line + "\n";
+}
+
+}  // namespace vesk

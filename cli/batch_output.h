@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/decode_run.h"
+
+namespace vesk {
+
+// Everything the batch tool prints about its runs. With `csv`, the frames' rows go to `out`
+// (the header once, just before the rows of the first log that opens) and the summaries to
+// `err`; otherwise the summaries go to `out`. With `verbose`, why a tagged report was not
+// decoded goes to `err`. Problems always go to `err`.
+class BatchOutput {
+ public:
+  BatchOutput(std::FILE* out, std::FILE* err, bool csv, bool verbose, const ChannelTable& channels)
+      : out_(out), err_(err), csv_(csv), verbose_(verbose), channels_(channels) {}
+
+  // Prints the rows and the reasons of the run over `log` as it finds them. `stop`, when
+  // given, is asked between the pieces of the run's first read whether to end it there.
+  class Observer : public RunObserver {
+   public:
+    Observer(BatchOutput& output, const std::string& log, std::function<bool()> stop = {});
+    void RunStarted() override;
+    void FrameAdded(const TelemetryReport& report, const FrameRecord& frame,
+                    std::uint64_t lineNumber) override;
+    void ReportNotDecoded(std::uint64_t lineNumber, ReportError why) override;
+    [[nodiscard]] bool StopReading() override { return stop_ && stop_(); }
+
+   private:
+    BatchOutput& output_;
+    const std::string& log_;
+    std::string csvLog_;
+    std::function<bool()> stop_;
+  };
+
+  // Flushes the rows so far, then prints each problem as "vesk-decoder-cli: FILE: REASON".
+  void Problems(const std::vector<RunProblem>& problems);
+  // The end of the run over `log`: its summary line when the log opened, the problems not yet
+  // printed, and, when the log ended its following, why. Returns the run's exit status: 0 for a
+  // clean run, 1 otherwise.
+  int LogDone(const std::string& log, const RunOutcome& outcome,
+              const std::vector<RunProblem>& problems, const std::string& followingEnded);
+  // The rows so far go out at once.
+  void Flush() { std::fflush(out_); }
+
+ private:
+  void Put(std::FILE* stream, std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stream);
+  }
+
+  std::FILE* out_;
+  std::FILE* err_;
+  bool csv_;
+  bool verbose_;
+  const ChannelTable& channels_;
+  bool headerDone_ = false;
+};
+
+// The summary line of a run: "LOG: 3 frames, 4 tagged lines, 1 report not decoded".
+[[nodiscard]] std::string SummaryLine(const std::string& log, const RunOutcome& outcome);
+
+}  // namespace vesk

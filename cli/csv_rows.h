@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/channels.h"
+#include "core/frame_store.h"
+#include "core/line_decoder.h"
+
+namespace vesk {
+
+// The CSV header line: the log, the line, the label, a column per channel, the status bits.
+[[nodiscard]] std::string CsvHeader(const ChannelTable& channels);
+
+// One CSV field, quoted when it holds a comma, a quote or a line end (RFC 4180).
+[[nodiscard]] std::string CsvField(std::string_view text);
+
+// The CSV row of one frame, ended by CR LF: `logField` (the log's path as CsvField writes it),
+// the line number, the label, the values with "." and up to 7 significant digits, the status
+// bits.
+[[nodiscard]] std::string CsvRow(std::string_view logField, std::uint64_t lineNumber,
+                                 const TelemetryReport& report, const FrameRecord& frame);
+
+}  // namespace vesk

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vesk {
+
+// What the batch tool's command line asks for.
+struct BatchOptions {
+  bool tlm = true;
+  bool raw = true;
+  bool csv = false;
+  bool verbose = false;
+  bool follow = false;
+  std::vector<std::string> logs;
+};
+
+// The command line read: the options to run with, or the answer that ends the tool at once
+// (help, the version, a usage error) with the text for standard output or standard error.
+struct ParsedCommand {
+  BatchOptions options;
+  std::optional<int> exitStatus;
+  std::string out;
+  std::string err;
+};
+
+// Reads the arguments after the program name. Arguments that do not start with "-" (and every
+// argument after "--", and "-" alone) are LOGs. An unknown option, no LOG, or --follow with
+// more than one LOG is a usage error: status 2, the reason and the usage text in `err`.
+// --help and --version answer with status 0 in `out`; arguments after them are not read.
+[[nodiscard]] ParsedCommand ParseBatchCommand(const std::vector<std::string>& args);
+
+}  // namespace vesk
