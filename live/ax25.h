@@ -15,7 +15,6 @@ namespace vesk {
 // Any other frame gives nothing, with `reason` set to why it was dropped: an address field that
 // does not end within 10 addresses, fewer than 2 addresses, a callsign character other than
 // A-Z and 0-9, no room for control and PID, not a UI frame, a PID other than 0xF0.
-[[nodiscard]] std::optional<std::string> MonitorText(std::string_view frame,
-                                                     std::string& reason);
+[[nodiscard]] std::optional<std::string> MonitorText(std::string_view frame, std::string& reason);
 
 }  // namespace vesk

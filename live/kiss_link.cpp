@@ -118,7 +118,10 @@ void KissLink::OnReadable(std::int64_t nowMs) {
     if (n > 0) {
       deframer_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), *this);
     } else if (n == 0) {
-      Down("Connection closed by the TNC", nowMs);
+      // A pseudo-terminal whose other side closed reads as an end, like a TCP peer's close.
+      Down(address_.kind == TncAddress::Kind::kTcp ? "Connection closed by the TNC"
+                                                   : "Device hung up",
+           nowMs);
     } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
       return;
     } else if (errno != EINTR) {

@@ -19,7 +19,8 @@ class LogRecorder {
  public:
   using Clock = std::function<std::time_t()>;
 
-  explicit LogRecorder(std::string path, Clock clock = [] { return std::time(nullptr); });
+  explicit LogRecorder(
+      std::string path, Clock clock = [] { return std::time(nullptr); });
 
   // Creates the LOG when it is missing and looks at its last byte: when the LOG does not end
   // with a CR or LF, the first line appended is preceded by CR LF, so that a torn last line

@@ -25,8 +25,7 @@ struct TncAddress {
 // must be in brackets) or a device path starting with '/', which gets the default baud rate.
 // Returns the address, or nothing with `error` set to a sentence for a usage error: an empty
 // host, a missing or non-numeric port, a port outside 1-65535, anything else.
-[[nodiscard]] std::optional<TncAddress> ParseTncAddress(std::string_view text,
-                                                        std::string& error);
+[[nodiscard]] std::optional<TncAddress> ParseTncAddress(std::string_view text, std::string& error);
 
 // Accepts the decimal digits of one of TncAddress::kBauds ("9600"). Returns it, or nothing with
 // `error` set to a sentence naming the rates allowed.

@@ -41,8 +41,7 @@ struct SocketAddress {
 // may block (for a name the resolver must ask about; "localhost" and numeric addresses answer at
 // once). Nothing, with `error` set to the resolver's reason, when the name is not known.
 [[nodiscard]] std::optional<std::vector<SocketAddress>> ResolveTcp(const std::string& host,
-                                                                   int port,
-                                                                   std::string& error);
+                                                                   int port, std::string& error);
 
 // A non-blocking socket connecting to `address`. `connected` tells whether the connection was
 // made at once; otherwise it is in progress and the socket becomes writable when it ends (see

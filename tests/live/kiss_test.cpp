@@ -34,21 +34,43 @@ struct FramingCase {
 };
 
 const std::vector<FramingCase> kFramingCases = {
-    {"one frame", "\xC0\x00" "abc\xC0"s, {"0:abc"}},
-    {"several frames, FEND FEND between them", "\xC0\x00" "a\xC0\xC0\x00" "b\xC0\xC0\x00" "c\xC0"s,
+    {"one frame",
+     "\xC0\x00"
+     "abc\xC0"s,
+     {"0:abc"}},
+    {"several frames, FEND FEND between them",
+     "\xC0\x00"
+     "a\xC0\xC0\x00"
+     "b\xC0\xC0\x00"
+     "c\xC0"s,
      {"0:a", "0:b", "0:c"}},
-    {"one FEND between two frames", "\xC0\x00" "a\xC0\x00" "b\xC0"s, {"0:a", "0:b"}},
+    {"one FEND between two frames",
+     "\xC0\x00"
+     "a\xC0\x00"
+     "b\xC0"s,
+     {"0:a", "0:b"}},
     {"escapes", "\xC0\x00\xDB\xDC\xDB\xDD\xDC\xDD\xC0"s, {"0:\xC0\xDB\xDC\xDD"s}},
-    {"port 1 and port 15", "\xC0\x10" "a\xC0\xC0\xF0" "b\xC0"s, {"1:a", "15:b"}},
+    {"port 1 and port 15",
+     "\xC0\x10"
+     "a\xC0\xC0\xF0"
+     "b\xC0"s,
+     {"1:a", "15:b"}},
     {"a data frame with nothing after the command", "\xC0\x00\xC0"s, {"0:"}},
     {"empty frames are no frames", "\xC0\xC0\xC0\xC0"s, {}},
-    {"other commands", "\xC0\x01\x32\xC0\xC0\x06x\xC0\xC0\xFF\xC0\xC0\x00ok\xC0"s,
+    {"other commands",
+     "\xC0\x01\x32\xC0\xC0\x06x\xC0\xC0\xFF\xC0\xC0\x00ok\xC0"s,
      {kNotData, kNotData, kNotData, "0:ok"}},
     {"bytes before the first FEND", "tail\xC0\x00ok\xC0"s, {kBefore, "0:ok"}},
     {"bad escape drops that frame only", "\xC0\x00\xDBxy\xC0\xC0\x00ok\xC0"s, {kBadEscape, "0:ok"}},
-    {"FESC at the end of a frame", "\xC0\x00" "a\xDB\xC0\x00ok\xC0"s, {kBadEscape, "0:ok"}},
+    {"FESC at the end of a frame",
+     "\xC0\x00"
+     "a\xDB\xC0\x00ok\xC0"s,
+     {kBadEscape, "0:ok"}},
     {"FESC FESC is a bad escape", "\xC0\x00\xDB\xDB\xDC\xC0"s, {kBadEscape}},
-    {"no end yet", "\xC0\x00" "abc"s, {}},
+    {"no end yet",
+     "\xC0\x00"
+     "abc"s,
+     {}},
 };
 
 TEST(KissDeframer, FramingTable) {
@@ -106,8 +128,14 @@ TEST(KissDeframer, ResetDropsThePartialFrameAndWaitsForAFend) {
     std::vector<std::string> atReset;
   };
   const ResetCase cases[] = {
-      {"partial frame", "\xC0\x00" "ab"s, {kCutOff}},
-      {"after a frame's end", "\xC0\x00" "ab\xC0"s, {"0:ab"}},
+      {"partial frame",
+       "\xC0\x00"
+       "ab"s,
+       {kCutOff}},
+      {"after a frame's end",
+       "\xC0\x00"
+       "ab\xC0"s,
+       {"0:ab"}},
       {"nothing yet", "", {}},
       {"only bytes before a FEND", "junk", {kBefore}},
   };
@@ -120,7 +148,10 @@ TEST(KissDeframer, ResetDropsThePartialFrameAndWaitsForAFend) {
     EXPECT_EQ(events.seen, c.atReset);
     events.seen.clear();
     // The new connection starts in the middle of a frame.
-    deframer.Feed("cd\xC0\x00" "ef\xC0"s, events);
+    deframer.Feed(
+        "cd\xC0\x00"
+        "ef\xC0"s,
+        events);
     EXPECT_EQ(events.seen, (std::vector<std::string>{kBefore, "0:ef"}));
   }
 }

@@ -35,8 +35,8 @@ TEST(LogRecorder, WritesLinesToANewOrExistingLog) {
     std::optional<std::string> before;  // nothing: the LOG does not exist
     std::string after;
   };
-  const std::string lines = std::string("2026-12-24T09:47:12Z ") + kLine1 +
-                            "\r\n2026-12-24T09:47:13Z " + kLine2 + "\r\n";
+  const std::string lines =
+      std::string("2026-12-24T09:47:12Z ") + kLine1 + "\r\n2026-12-24T09:47:13Z " + kLine2 + "\r\n";
   const RecorderCase cases[] = {
       {"created when missing", std::nullopt, lines},
       {"empty log", "", lines},

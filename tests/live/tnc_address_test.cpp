@@ -16,9 +16,8 @@ struct AddressCase {
 };
 
 std::string Describe(const TncAddress& a) {
-  return a.kind == TncAddress::Kind::kTcp
-             ? "tcp " + a.host + " " + std::to_string(a.port)
-             : "serial " + a.device + " " + std::to_string(a.baud);
+  return a.kind == TncAddress::Kind::kTcp ? "tcp " + a.host + " " + std::to_string(a.port)
+                                          : "serial " + a.device + " " + std::to_string(a.baud);
 }
 
 TEST(ParseTncAddress, AddressTable) {
