@@ -259,9 +259,12 @@ class DirewolfTest : public ::testing::Test {
     return WavSamples(ReadBytes(dir_.Path(name + ".wav")));
   }
 
-  std::unique_ptr<Child> StartModem() {
-    auto modem = std::make_unique<Child>(
-        std::vector<std::string>{*stdbuf_, "-oL", *direwolf_, "-c", config_, "-t", "0", "-"}, true);
+  // The modem, once it serves KISS over TCP; with `pty`, on a pseudo-terminal too.
+  std::unique_ptr<Child> StartModem(bool pty = false) {
+    std::vector<std::string> argv = {*stdbuf_, "-oL", *direwolf_, "-c", config_, "-t", "0"};
+    if (pty) argv.push_back("-p");
+    argv.push_back("-");
+    auto modem = std::make_unique<Child>(argv, true);
     EXPECT_TRUE(modem->Started());
     const std::string ready =
         "Ready to accept KISS TCP client application 0 on port " + std::to_string(port_);
@@ -424,6 +427,41 @@ TEST_F(DirewolfTest, ModemRestartedMidPassLosesAndDoublesNoLineSentWhileConnecte
   logged.erase(logged.begin());
   EXPECT_EQ(logged, expected);
   EXPECT_EQ(recording.ups, 2);
+}
+
+// The serial path: the modem's pseudo-terminal is the device. Its console names the device;
+// the fixed link name it also makes is not used, but only one such modem may run at a time.
+TEST_F(DirewolfTest, SerialLinkOverTheModemsPseudoTerminal) {
+  const std::vector<std::string> packets = Pass(20, 6);
+  const std::string audio = Audio(packets, "pass");
+  const std::string log = dir_.Path("vesk.txt");
+  LogRecorder recorder(log);
+  std::string error;
+  ASSERT_TRUE(recorder.Start(error)) << error;
+  Recording recording(recorder);
+
+  std::unique_ptr<Child> modem = StartModem(true);
+  static const std::regex kDevice(R"(Virtual KISS TNC is available on (/\S+))");
+  std::smatch match;
+  Run(*modem, nullptr, [&] { return std::regex_search(modem->Printed(), kDevice); });
+  const std::string printed = modem->Printed();
+  ASSERT_TRUE(std::regex_search(printed, match, kDevice)) << printed;
+  std::optional<TncAddress> address = ParseTncAddress(match[1].str(), error);
+  ASSERT_TRUE(address) << error;
+  address->baud = 1200;
+  KissLink link(*address, recording);
+  link.Start(MonotonicMs());
+  ASSERT_EQ(link.CurrentState(), KissLink::State::kUp);
+  Play(*modem, link, audio);
+  Hear(*modem, link, packets.size());
+  modem->CloseInput();
+  Run(*modem, &link, [&] { return link.CurrentState() == KissLink::State::kWaiting; });
+  link.Stop();
+  modem->Wait();
+
+  const std::vector<std::string> console = ConsolePackets(modem->Lines());
+  EXPECT_EQ(console, packets) << modem->Printed();
+  EXPECT_EQ(LogPackets(ReadBytes(log)), console);
 }
 
 }  // namespace
