@@ -54,9 +54,11 @@ short KissLink::Events() const {
   }
 }
 
-std::optional<std::int64_t> KissLink::MsUntilRetry(std::int64_t nowMs) const {
-  if (state_ != State::kWaiting) return std::nullopt;
-  return retryAtMs_ > nowMs ? retryAtMs_ - nowMs : 0;
+std::optional<std::int64_t> KissLink::MsUntilTimer(std::int64_t nowMs) const {
+  const bool tcpConnecting =
+      state_ == State::kConnecting && address_.kind == TncAddress::Kind::kTcp;
+  if (state_ != State::kWaiting && !tcpConnecting) return std::nullopt;
+  return timerAtMs_ > nowMs ? timerAtMs_ - nowMs : 0;
 }
 
 void KissLink::Try(std::int64_t nowMs) {
@@ -93,6 +95,7 @@ void KissLink::TryNextAddress(std::int64_t nowMs) {
       Up();
     } else {
       state_ = State::kConnecting;
+      timerAtMs_ = nowMs + kConnectTimeoutMs;
     }
     return;
   }
@@ -140,7 +143,14 @@ void KissLink::OnEvents(short revents, std::int64_t nowMs) {
 }
 
 void KissLink::OnTimer(std::int64_t nowMs) {
-  if (state_ == State::kWaiting && nowMs >= retryAtMs_) Try(nowMs);
+  if (nowMs < timerAtMs_) return;
+  if (state_ == State::kWaiting) {
+    Try(nowMs);
+  } else if (state_ == State::kConnecting && address_.kind == TncAddress::Kind::kTcp) {
+    fd_.Reset();
+    lastError_ = ErrnoText(ETIMEDOUT);
+    TryNextAddress(nowMs);
+  }
 }
 
 void KissLink::Up() {
@@ -156,7 +166,7 @@ void KissLink::Down(const std::string& reason, std::int64_t nowMs) {
   fd_.Reset();
   addresses_.clear();
   const int wait = waits_.Next();
-  retryAtMs_ = nowMs + wait * std::int64_t{1000};
+  timerAtMs_ = nowMs + wait * std::int64_t{1000};
   state_ = State::kWaiting;
   if (wasUp) deframer_.Reset(*this);
   // The deframer's report may have stopped the link.

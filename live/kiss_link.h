@@ -33,7 +33,8 @@ class KissLinkListener {
 // The link to one TNC, which only ever reads from it. It has no thread and blocks nowhere but
 // in the name lookup of a TCP connect: the front end watches Fd() for Events() (with poll() or
 // a QSocketNotifier), calls OnReadable / OnWritable when the descriptor is ready and OnTimer
-// once MsUntilRetry() has passed. Times are a monotonic clock's milliseconds, passed in.
+// once MsUntilTimer() has passed. After every call the descriptor and the events may have
+// changed. Times are a monotonic clock's milliseconds, passed in.
 class KissLink : private KissSink {
  public:
   enum class State { kStopped, kConnecting, kUp, kWaiting };
@@ -54,8 +55,9 @@ class KissLink : private KissSink {
   [[nodiscard]] int Fd() const { return fd_.Get(); }
   // The poll() events wanted on Fd() now: POLLOUT while connecting, POLLIN while up, else 0.
   [[nodiscard]] short Events() const;
-  // Milliseconds until OnTimer should try again (0 when due), nothing while not waiting.
-  [[nodiscard]] std::optional<std::int64_t> MsUntilRetry(std::int64_t nowMs) const;
+  // Milliseconds until OnTimer is due (0 when it is): the next try while waiting, the end of a
+  // connect that takes too long while connecting; nothing otherwise.
+  [[nodiscard]] std::optional<std::int64_t> MsUntilTimer(std::int64_t nowMs) const;
 
   // The descriptor is readable (or hung up) while up: reads what is there.
   void OnReadable(std::int64_t nowMs);
@@ -63,8 +65,12 @@ class KissLink : private KissSink {
   void OnWritable(std::int64_t nowMs);
   // poll()'s `revents` for Fd(): OnReadable or OnWritable as the state asks.
   void OnEvents(short revents, std::int64_t nowMs);
-  // Tries again when the wait has passed; nothing otherwise.
+  // Tries again when the wait has passed, or gives up a connect after kConnectTimeoutMs;
+  // nothing otherwise.
   void OnTimer(std::int64_t nowMs);
+
+  // A TCP connect to a host that does not answer would take the system minutes to give up.
+  static constexpr std::int64_t kConnectTimeoutMs = 10000;
 
   [[nodiscard]] std::uint64_t PacketsHeard() const { return packetsHeard_; }
   [[nodiscard]] std::uint64_t NotUnderstood() const { return notUnderstood_; }
@@ -84,7 +90,7 @@ class KissLink : private KissSink {
   UniqueFd fd_;
   KissDeframer deframer_;
   ReconnectWaits waits_;
-  std::int64_t retryAtMs_ = 0;
+  std::int64_t timerAtMs_ = 0;  // the next try while waiting, the connect's end while connecting
   std::vector<SocketAddress> addresses_;
   std::size_t nextAddress_ = 0;
   std::string lastError_;  // why the latest address of a TCP connect failed

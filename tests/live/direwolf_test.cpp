@@ -293,7 +293,7 @@ class DirewolfTest : public ::testing::Test {
       if (link && link->Fd() >= 0) fds.push_back({link->Fd(), link->Events(), 0});
       int timeout = 10;
       if (link) {
-        if (const auto retry = link->MsUntilRetry(MonotonicMs())) {
+        if (const auto retry = link->MsUntilTimer(MonotonicMs())) {
           timeout = static_cast<int>(std::min<std::int64_t>(*retry, timeout));
         }
       }

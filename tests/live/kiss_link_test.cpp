@@ -55,7 +55,7 @@ class LoopbackServer {
   }
   [[nodiscard]] bool Bound() const { return bound_; }
   [[nodiscard]] int Port() const { return port_; }
-  void Listen() { ASSERT_EQ(::listen(socket_.Get(), 4), 0); }
+  void Listen(int backlog = 4) { ASSERT_EQ(::listen(socket_.Get(), backlog), 0); }
   // The connection the link has made (the kernel completes it before the accept).
   void Accept() {
     client_ = UniqueFd(::accept4(socket_.Get(), nullptr, nullptr, SOCK_NONBLOCK));
@@ -115,7 +115,7 @@ TEST(KissLinkTcp, HearsFramesCutAcrossReadsAndComesBackAfterTheServerCloses) {
   ASSERT_TRUE(loop.RunUntil([&] { return link.CurrentState() == KissLink::State::kWaiting; }));
   EXPECT_EQ(link.Fd(), -1);
   EXPECT_EQ(link.Events(), 0);
-  EXPECT_EQ(link.MsUntilRetry(loop.Now()).value_or(-1), 1000);
+  EXPECT_EQ(link.MsUntilTimer(loop.Now()).value_or(-1), 1000);
 
   ASSERT_TRUE(loop.RunUntil([&] { return link.CurrentState() == KissLink::State::kUp; }));
   server.Accept();
@@ -146,7 +146,7 @@ TEST(KissLinkTcp, RefusedTriesAgainAfterTheWaitsAndStartsAtOneSecondOnceConnecte
   link.Stop();
   EXPECT_EQ(link.CurrentState(), KissLink::State::kStopped);
   EXPECT_EQ(link.Fd(), -1);
-  EXPECT_FALSE(link.MsUntilRetry(loop.Now()));
+  EXPECT_FALSE(link.MsUntilTimer(loop.Now()));
   EXPECT_EQ(events.seen,
             (Events{"down Connection refused, 1 s", "down Connection refused, 2 s again",
                     "down Connection refused, 4 s again", "down Connection refused, 5 s again",
@@ -167,6 +167,36 @@ TEST(KissLinkTcp, ConnectsOverIpv6) {
   server.Send(kFrame1);
   loop.Settle();
   EXPECT_EQ(events.seen, (Events{"up", kHeard1}));
+}
+
+TEST(KissLinkTcp, AConnectNotAnsweredEndsAfterTheTimeout) {
+  // A server whose queue of connections not yet accepted is full drops the next SYN, as a
+  // host that is off does.
+  LoopbackServer server;
+  ASSERT_TRUE(server.Bound());
+  server.Listen(0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(server.Port()));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::vector<UniqueFd> queued;
+  for (int i = 0; i < 3; ++i) {
+    queued.emplace_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
+    ::connect(queued.back().Get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
+  }
+  LinkEvents events;
+  KissLink link(Address("127.0.0.1:" + std::to_string(server.Port())), events);
+  link.Start(0);
+  pollfd fd{link.Fd(), link.Events(), 0};
+  if (link.CurrentState() != KissLink::State::kConnecting || ::poll(&fd, 1, 200) != 0) {
+    GTEST_SKIP() << "this system answers a connect to a full queue";
+  }
+  EXPECT_EQ(link.MsUntilTimer(100), KissLink::kConnectTimeoutMs - 100);
+  link.OnTimer(KissLink::kConnectTimeoutMs - 1);
+  EXPECT_EQ(link.CurrentState(), KissLink::State::kConnecting);
+  link.OnTimer(KissLink::kConnectTimeoutMs);
+  EXPECT_EQ(link.CurrentState(), KissLink::State::kWaiting);
+  EXPECT_EQ(events.seen, (Events{"down Connection timed out, 1 s"}));
 }
 
 // A listener that stops the link at the first packet, as a front end does when the LOG cannot

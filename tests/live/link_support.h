@@ -61,8 +61,8 @@ class LinkLoop {
  private:
   // One turn of the loop; true when the descriptor had events.
   bool Step(int timeoutMs) {
-    if (const std::optional<std::int64_t> wait = link_.MsUntilRetry(Now())) {
-      skewMs_ += *wait;
+    if (link_.CurrentState() == KissLink::State::kWaiting) {
+      skewMs_ += link_.MsUntilTimer(Now()).value_or(0);
       link_.OnTimer(Now());
       return true;
     }
