@@ -72,6 +72,7 @@ class KissLink : private KissSink {
   // A TCP connect to a host that does not answer would take the system minutes to give up.
   static constexpr std::int64_t kConnectTimeoutMs = 10000;
 
+  // Counted since the link was made, over every connection.
   [[nodiscard]] std::uint64_t PacketsHeard() const { return packetsHeard_; }
   [[nodiscard]] std::uint64_t NotUnderstood() const { return notUnderstood_; }
 
