@@ -1,5 +1,8 @@
 // libFuzzer target: arbitrary bytes through a whole decode run, with the side files formatted
-// into memory, and the invariants that must hold for any log checked after each run.
+// into memory, and the invariants that must hold for any log checked after each run. The same
+// bytes, taken as what a TNC sent, go through the live link's decoder too: the KISS framing
+// and the AX.25 conversion to the lines the LOG gets.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +15,9 @@
 #include "core/decode_run.h"
 #include "core/number_text.h"
 #include "core/session.h"
+#include "live/ax25.h"
+#include "live/kiss.h"
+#include "live/log_recorder.h"
 #include "report/side_files.h"
 #include "tests/piece_source.h"
 
@@ -94,6 +100,136 @@ std::size_t Count(std::string_view text, std::string_view what) {
   return n;
 }
 
+// What the link makes of a KISS stream: the LOG's lines, and a mark for each frame dropped.
+class LinkLines : public KissSink {
+ public:
+  void DataFrame(int port, std::string_view data) override {
+    Check(port >= 0 && port <= 15 && data.size() < kMaxKissFrame);
+    frames.emplace_back(data);
+    std::string reason;
+    if (std::optional<std::string> text = MonitorText(data, reason)) {
+      // Every byte of the frame gives at most "<0xNN>".
+      Check(text->size() <= 6 * data.size());
+      lines.push_back(std::move(*text));
+    } else {
+      Check(!reason.empty());
+      lines.emplace_back("!" + reason);
+    }
+  }
+  void Dropped(KissDrop why) override { lines.emplace_back("!" + std::string(KissDropText(why))); }
+  std::vector<std::string> lines;
+  std::vector<std::string> frames;
+};
+
+// The link's decoder over `stream` cut into reads of 1 to 64 bytes that follow from `seed`:
+// every read is kept to a bounded partial frame, the lines do not depend on where the reads
+// fall, and each line written into a LOG is one line of it.
+// The lines, for checks on the frames themselves.
+LinkLines CheckLinkDecoder(std::string_view stream, std::uint8_t seed) {
+  KissDeframer whole;
+  LinkLines atOnce;
+  whole.Feed(stream, atOnce);
+  whole.Reset(atOnce);
+
+  KissDeframer cut;
+  LinkLines pieces;
+  std::uint32_t state = seed;
+  for (std::size_t at = 0; at < stream.size();) {
+    state = state * 1103515245u + 12345u;
+    const std::size_t n = std::min<std::size_t>(1 + (state >> 16) % 64, stream.size() - at);
+    cut.Feed(stream.substr(at, n), pieces);
+    Check(cut.Held() <= kMaxKissFrame);
+    at += n;
+  }
+  cut.Reset(pieces);
+  Check(pieces.lines == atOnce.lines);
+
+  std::string log;
+  std::vector<std::string> written;
+  for (const std::string& line : pieces.lines) {
+    if (line.starts_with('!')) continue;
+    Check(line.find_first_of("\r\n") == std::string::npos);
+    written.push_back(UtcTimestamp(0) + " " + line);
+    log += written.back() + "\r\n";
+  }
+  Check(ReferenceLines(log) == written);
+  return pieces;
+}
+
+// `data` escaped into one KISS data frame, as a TNC sends it.
+std::string KissFrame(std::string_view data) {
+  std::string frame = "\xC0";
+  frame += '\0';
+  for (const char c : data) {
+    if (c == '\xC0') {
+      frame += "\xDB\xDC";
+    } else if (c == '\xDB') {
+      frame += "\xDB\xDD";
+    } else {
+      frame += c;
+    }
+  }
+  return frame + "\xC0";
+}
+
+// One AX.25 address from its monitor form ("VESK-1", "ARISS*"), loosely: up to 6 bytes of the
+// callsign whatever they are, the SSID's digits modulo 16.
+std::string Ax25Address(std::string_view text, bool last) {
+  bool repeated = false;
+  if (text.ends_with('*')) {
+    repeated = true;
+    text.remove_suffix(1);
+  }
+  int ssid = 0;
+  const std::size_t dash = text.find('-');
+  if (dash != std::string_view::npos) {
+    for (const char c : text.substr(dash + 1)) ssid = (ssid * 10 + (c & 0x0F)) % 16;
+    text = text.substr(0, dash);
+  }
+  std::string bytes;
+  for (std::size_t i = 0; i < 6; ++i) {
+    bytes += static_cast<char>((i < text.size() ? text[i] : ' ') << 1);
+  }
+  bytes += static_cast<char>(0x60 | (repeated ? 0x80 : 0) | (ssid << 1) | (last ? 1 : 0));
+  return bytes;
+}
+
+// The UI frame the monitor lines of a log would be on the air: each line's "SOURCE>DEST,DIGI...:"
+// (after its last blank) encoded as addresses, then control, PID and the information. Lines of
+// another shape give nothing.
+struct UiFrame {
+  std::string frame;
+  std::string info;
+};
+
+std::vector<UiFrame> Ax25Frames(std::string_view log) {
+  std::vector<UiFrame> frames;
+  for (const std::string& line : ReferenceLines(log)) {
+    const std::size_t colon = line.find(':');
+    std::string_view header = std::string_view(line).substr(0, colon);
+    if (colon == std::string::npos) continue;
+    const std::size_t blank = header.rfind(' ');
+    if (blank != std::string_view::npos) header.remove_prefix(blank + 1);
+    const std::size_t arrow = header.find('>');
+    if (arrow == std::string_view::npos) continue;
+    std::vector<std::string_view> addresses;
+    std::string_view rest = header.substr(arrow + 1);
+    for (std::size_t comma; (comma = rest.find(',')) != std::string_view::npos;) {
+      addresses.push_back(rest.substr(0, comma));
+      rest.remove_prefix(comma + 1);
+    }
+    addresses.push_back(rest);
+    addresses.insert(addresses.begin() + 1, header.substr(0, arrow));
+    std::string frame;
+    for (std::size_t i = 0; i < addresses.size(); ++i) {
+      frame += Ax25Address(addresses[i], i + 1 == addresses.size());
+    }
+    const std::string info = line.substr(colon + 1);
+    frames.push_back({frame + "\x03\xF0" + info, info});
+  }
+  return frames;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
@@ -133,5 +269,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   // No line holds a CR, so every CR LF of the report is one of its own line ends.
   Check(files.tlm.rfind(TlmHeader(), 0) == 0);
   Check(Count(files.tlm, "\r\n") == 3 + 8 * list.Count());
+
+  // The bytes as a TNC's stream, and as the one frame the escaping makes of them, so that the
+  // AX.25 conversion sees arbitrary frames too.
+  CheckLinkDecoder(log, bytes[0]);
+  const LinkLines framed = CheckLinkDecoder(KissFrame(log), bytes[0]);
+  if (log.size() < kMaxKissFrame) {
+    Check(framed.frames.size() == 1 && framed.frames[0] == log);
+  } else {
+    Check(framed.frames.empty() && framed.lines.size() == 1);
+  }
+  // The log's monitor lines as frames: each frame comes through the framing as it was sent,
+  // and one taken ends with ':' and its information when that is printable as it is.
+  const std::vector<UiFrame> frames = Ax25Frames(log);
+  std::string stream;
+  for (const UiFrame& f : frames) stream += KissFrame(f.frame);
+  const LinkLines heard = CheckLinkDecoder(stream, bytes[0]);
+  std::size_t next = 0;
+  for (const UiFrame& f : frames) {
+    if (f.frame.size() + 1 > kMaxKissFrame) continue;
+    Check(next < heard.frames.size() && heard.frames[next] == f.frame);
+    std::string reason;
+    const std::optional<std::string> text = MonitorText(f.frame, reason);
+    const bool printable = std::all_of(f.info.begin(), f.info.end(), [](char c) {
+      return static_cast<unsigned char>(c) >= 0x20 && c != 0x7F;
+    });
+    if (text && printable) Check(text->ends_with(":" + f.info));
+    ++next;
+  }
+  Check(next == heard.frames.size());
   return 0;
 }
