@@ -115,7 +115,10 @@ TEST(KissLinkTcp, HearsFramesCutAcrossReadsAndComesBackAfterTheServerCloses) {
   ASSERT_TRUE(loop.RunUntil([&] { return link.CurrentState() == KissLink::State::kWaiting; }));
   EXPECT_EQ(link.Fd(), -1);
   EXPECT_EQ(link.Events(), 0);
-  EXPECT_EQ(link.MsUntilTimer(loop.Now()).value_or(-1), 1000);
+  // The first wait is a second; the clock may have moved on a little since the link went down.
+  const std::int64_t wait = link.MsUntilTimer(loop.Now()).value_or(-1);
+  EXPECT_GT(wait, 900);
+  EXPECT_LE(wait, 1000);
 
   ASSERT_TRUE(loop.RunUntil([&] { return link.CurrentState() == KissLink::State::kUp; }));
   server.Accept();
