@@ -1,5 +1,6 @@
 #pragma once
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "live/kiss_link.h"
+#include "live/transport.h"
 
 namespace vesk {
 
@@ -76,6 +78,56 @@ class LinkLoop {
 
   KissLink& link_;
   std::int64_t skewMs_ = 0;
+};
+
+// A TCP server on a loopback port chosen by the system, standing in for the modem. Until
+// Listen() the port is bound but refuses connections.
+class LoopbackServer {
+ public:
+  explicit LoopbackServer(int family = AF_INET) : socket_(::socket(family, SOCK_STREAM, 0)) {
+    sockaddr_storage storage{};
+    socklen_t length;
+    if (family == AF_INET) {
+      auto* a = reinterpret_cast<sockaddr_in*>(&storage);
+      a->sin_family = AF_INET;
+      a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      length = sizeof *a;
+    } else {
+      auto* a = reinterpret_cast<sockaddr_in6*>(&storage);
+      a->sin6_family = AF_INET6;
+      a->sin6_addr = in6addr_loopback;
+      length = sizeof *a;
+    }
+    bound_ = socket_.Valid() &&
+             ::bind(socket_.Get(), reinterpret_cast<sockaddr*>(&storage), length) == 0 &&
+             ::getsockname(socket_.Get(), reinterpret_cast<sockaddr*>(&storage), &length) == 0;
+    port_ = ntohs(family == AF_INET ? reinterpret_cast<sockaddr_in*>(&storage)->sin_port
+                                    : reinterpret_cast<sockaddr_in6*>(&storage)->sin6_port);
+  }
+  [[nodiscard]] bool Bound() const { return bound_; }
+  [[nodiscard]] int Port() const { return port_; }
+  void Listen(int backlog = 4) { ASSERT_EQ(::listen(socket_.Get(), backlog), 0); }
+  // The connection the link has made (the kernel completes it before the accept).
+  void Accept() {
+    client_ = UniqueFd(::accept4(socket_.Get(), nullptr, nullptr, SOCK_NONBLOCK));
+    ASSERT_TRUE(client_.Valid());
+  }
+  void Send(std::string_view bytes) {
+    ASSERT_EQ(::send(client_.Get(), bytes.data(), bytes.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(bytes.size()));
+  }
+  void CloseClient() { client_.Reset(); }
+  // Whether the link has sent anything at all (it must not).
+  [[nodiscard]] bool ReceivedNothing() const {
+    char c;
+    return ::recv(client_.Get(), &c, 1, MSG_DONTWAIT) < 0 && errno == EAGAIN;
+  }
+
+ private:
+  UniqueFd socket_;
+  UniqueFd client_;
+  bool bound_ = false;
+  int port_ = 0;
 };
 
 }  // namespace vesk

@@ -1,0 +1,90 @@
+#include "live/listening.h"
+
+#include <utility>
+
+namespace vesk {
+
+Listening::Listening(TncAddress address, std::string logPath, FollowedRun& run, Events& events,
+                     LogRecorder::Clock clock)
+    : run_(run),
+      events_(events),
+      recorder_(std::move(logPath), std::move(clock)),
+      link_(std::move(address), *this) {}
+
+RunOutcome Listening::Start(std::int64_t nowMs) {
+  std::string error;
+  if (!recorder_.Start(error)) {
+    End(error);
+    RunOutcome outcome;
+    outcome.problems.push_back({recorder_.Path(), error});
+    return outcome;
+  }
+  RunOutcome outcome = run_.Run(recorder_.Path(), true);
+  if (!run_.Following()) {
+    End(outcome.problems.empty() ? std::string("the log could not be read to its end")
+                                 : outcome.problems.back().reason);
+    return outcome;
+  }
+  // Listening from here on; the link tells when it cannot reach the TNC.
+  state_ = State::kListening;
+  link_.Start(nowMs);
+  return outcome;
+}
+
+void Listening::Stop() {
+  if (!Active()) return;
+  link_.Stop();
+  state_ = State::kStopped;
+  // Every line was written whole, so nothing is held: the run ends as after its last line.
+  run_.Stop(true);
+}
+
+// Append, then look: the line is decoded as soon as it is in the LOG.
+void Listening::PacketHeard(std::string_view text) {
+  if (!Active()) return;
+  std::string error;
+  if (!recorder_.Append(text, error)) {
+    // Nothing heard from here on is pretended to be kept.
+    End(recorder_.Path() + ": " + error);
+    return;
+  }
+  events_.LookStarting();
+  const DecodeRun::Appended appended = run_.Look();
+  events_.Looked(appended);
+  if (!run_.Following()) End(run_.EndReason());
+}
+
+void Listening::FrameNotUnderstood(std::string_view reason) {
+  if (Active()) events_.FrameNotUnderstood(reason);
+}
+
+void Listening::LinkUp() {
+  if (!Active()) return;
+  state_ = State::kListening;
+  reason_.clear();
+  events_.LinkChanged(false);
+}
+
+void Listening::LinkDown(std::string_view reason, int waitSeconds, bool repeated) {
+  if (!Active()) return;
+  state_ = State::kDown;
+  reason_ = std::string(reason);
+  waitSeconds_ = waitSeconds;
+  events_.LinkChanged(repeated);
+}
+
+void Listening::End(std::string reason) {
+  const bool wasActive = Active();
+  link_.Stop();
+  if (run_.Following()) run_.Stop(false);
+  state_ = State::kEnded;
+  reason_ = std::move(reason);
+  if (wasActive) events_.Ended();
+}
+
+std::string HeardText(std::uint64_t heard, std::uint64_t notUnderstood) {
+  return std::to_string(heard) + (heard == 1 ? " packet heard, " : " packets heard, ") +
+         std::to_string(notUnderstood) + " not understood";
+}
+
+}  // namespace vesk
