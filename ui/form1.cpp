@@ -1,8 +1,8 @@
 #include "ui/form1.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QButtonGroup>
-#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -44,13 +44,10 @@ namespace {
 const QString kCaption = QStringLiteral("VESK Telemetry Decoder");
 const QString kFilter = QStringLiteral("Text Files (*.txt)|*.txt|All Files (*.*)|*.*");
 const QString kNoFrames = QStringLiteral("no VESK frames found");
-const QString kDash = QStringLiteral(" \u2014 ");
 
 // A long run shows its progress once it has taken this long, at most once per interval.
 constexpr qint64 kProgressAfterMs = 200;
 constexpr qint64 kProgressEveryMs = 100;
-// The chart of a followed log is redrawn at most this often.
-constexpr int kFollowChartMs = 250;
 
 // The local files of a drop, or nothing when it holds a folder or anything not local.
 QStringList DroppedFiles(const QMimeData* mime) {
@@ -152,6 +149,8 @@ void Form1::ConnectCommands() {
   }
   connect(ui_.commandExit, &QPushButton::clicked, this, &Form1::ExitCommand);
   connect(ui_.menuTextFileOpen, &QAction::triggered, this, &Form1::OpenCommand);
+  connect(ui_.menuListen, &QAction::triggered, this, &Form1::ListenCommand);
+  connect(ui_.menuStopListening, &QAction::triggered, this, &Form1::StopListeningCommand);
   connect(ui_.menuPassSummary, &QAction::triggered, this, &Form1::PassSummaryCommand);
   connect(ui_.menuSaveChart, &QAction::triggered, this, &Form1::SaveChartCommand);
   connect(ui_.menuFileExit, &QAction::triggered, this, &Form1::ExitCommand);
@@ -201,14 +200,15 @@ void Form1::OpenLog(const QString& chosen) {
     session_.SelectedPath.clear();
     InitChannels();
     if (Following()) {
-      ShowFollowingStatus();
+      ShowLiveStatus();
     } else {
       ShowStatus(chosen);
     }
     return;
   }
-  // A new run ends the following of the last one; what it held back is left.
+  // A new run ends the following of the last one (what it held back is left), and listening.
   EndFollowing({}, false);
+  EndListening(std::nullopt);
   session_.SelectedPath = ToLocalBytes(chosen);
   InitChannels();
   ShowStatus(chosen, {chosen});
@@ -380,95 +380,6 @@ void Form1::HighlightValueBox(int ch) {
 void Form1::ShowChannelChart(int ch) {
   ui_.frame1->setTitle(ChannelCaption(session_.channels[static_cast<std::size_t>(ch)], ch));
   FillChannelChart(*ui_.chart, session_, ch);
-}
-
-void Form1::ToggleFollowing() {
-  followLog_ = !followLog_;
-  ui_.followLog->setChecked(followLog_);
-  if (!followLog_) {
-    EndFollowing(QStringLiteral("Follow Log was switched off"), true);
-    return;
-  }
-  // Switched on after a run: that run's log is followed from where the run ended.
-  if (!run_ || Following() || !run_->Outcome().ran) return;
-  const std::string why = run_->Resume();
-  if (why.empty()) {
-    StartFollowing();
-  } else {
-    ShowRunStatus(runPath_, run_->Outcome(),
-                  kDash + QStringLiteral("cannot follow: ") + FromLocalBytes(why));
-  }
-}
-
-void Form1::StartFollowing() {
-  follower_ = new LogFollower(*run_, this);
-  connect(follower_, &LogFollower::LookStarting, this, &Form1::LookStarting);
-  connect(follower_, &LogFollower::Looked, this, &Form1::TakeAppended);
-  ui_.chart->SetMinimumRedrawInterval(kFollowChartMs);
-  ShowFollowingStatus();
-}
-
-void Form1::LookAtFollowedLog() {
-  if (follower_) follower_->Look();
-}
-
-void Form1::LookStarting() {
-  framesBefore_ = session_.frameList.Count();
-  selectedBefore_ = ui_.combo1->currentIndex();
-  ui_.richTextBox1->BeginRun(LogPane::Insert::kAtEnd);
-}
-
-void Form1::TakeAppended(const DecodeRun::Appended& appended) {
-  ui_.richTextBox1->EndRun();
-  frameListModel_->Publish();
-  const std::size_t before = framesBefore_;
-  const std::size_t count = session_.frameList.Count();
-  if (count > before) {
-    // The newest frame selected (or none yet): the window follows the newest, as a terminal
-    // follows its output. Any other frame stays shown; the counter tells the new count.
-    if (selectedBefore_ < 0 || static_cast<std::size_t>(selectedBefore_) + 1 == before) {
-      ui_.combo1->setCurrentIndex(static_cast<int>(count - 1));
-      frameView_->ShowCounter(count - 1, count);
-      ShowFrame(SequenceNumber(session_.frameList.At(count - 1)));
-    } else {
-      frameView_->ShowCounter(static_cast<std::size_t>(selectedBefore_), count);
-    }
-    const int ch = ui_.options->checkedId();
-    if (ch >= 0) ExtendChannelChart(*ui_.chart, session_, ch, before);
-    PassChanged();
-  }
-  if (!Following()) {
-    if (run_ && run_->CurrentState() == FollowedRun::State::kEnded) {
-      EndFollowing(FromLocalBytes(run_->EndReason()), false);
-    }
-    return;
-  }
-  const FollowedRun::State state = run_->CurrentState();
-  if (count > before || !appended.problems.empty() || state != shownState_) {
-    ShowFollowingStatus();
-  }
-}
-
-void Form1::ShowFollowingStatus() {
-  shownState_ = run_->CurrentState();
-  QString suffix = kDash + QStringLiteral("following");
-  if (shownState_ == FollowedRun::State::kNameGone) {
-    suffix += QStringLiteral("; the log is gone, waiting for a file of that name");
-  }
-  ShowRunStatus(runPath_, run_->Outcome(), suffix);
-}
-
-void Form1::EndFollowing(const QString& reason, bool decodeHeldLine) {
-  if (!follower_) return;
-  LogFollower* follower = std::exchange(follower_, nullptr);
-  follower->Stop(decodeHeldLine);
-  // Not deleted at once: this may run inside one of its signals.
-  follower->deleteLater();
-  ui_.chart->SetMinimumRedrawInterval(0);
-  if (!reason.isEmpty()) {
-    ShowRunStatus(runPath_, run_->Outcome(),
-                  kDash + QStringLiteral("no longer following: ") + reason);
-  }
 }
 
 void Form1::PassChanged() {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "core/channels.h"
@@ -20,6 +21,7 @@
 #include "report/side_files.h"
 #include "ui/form1_layout.h"
 #include "ui/frame_view.h"
+#include "ui/listen_dialog.h"
 #include "ui/platform.h"
 
 class QAction;
@@ -33,11 +35,15 @@ class QRadioButton;
 
 namespace vesk::ui {
 
+// Joins the parts of the status line: "PATH — following".
+inline const QString kDash = QStringLiteral(" \u2014 ");
+
 class ChartWidget;
 class FittedTextBox;
 class FrameListModel;
 class LogFollower;
 class LogPane;
+class TncListener;
 class PassSummaryWindow;
 class Shape;
 
@@ -67,6 +73,14 @@ class Form1 : public QMainWindow, public RunObserver {
   [[nodiscard]] bool Following() const { return run_ && run_->Following(); }
   // Looks at the followed log for appended lines, as the file watch and its timer do.
   void LookAtFollowedLog();
+
+  // Listens to the TNC at `address` (with `baud` for a serial device) and writes what it hears
+  // into `log`, which is decoded as it is written: the LOG's lines so far first, as an open
+  // command runs, then every packet's line as it comes. Returns the usage error when the
+  // address or the baud rate does not parse (nothing else happens then), otherwise empty.
+  QString Listen(const QString& address, const QString& baud, const QString& log);
+  // Whether the window listens to a TNC.
+  [[nodiscard]] bool IsListening() const { return listener_ != nullptr; }
 
   // Selects an entry of the frame selector (from 0) as the user would; the frame selection
   // runs, pending window events included.
@@ -119,12 +133,19 @@ class Form1 : public QMainWindow, public RunObserver {
   // Takes a look's lines into the window: the pane's end, the frame selector, the newest frame
   // when it was the selected one, the counter, the chart and the status line.
   void TakeAppended(const DecodeRun::Appended& appended);
-  // "PATH — following", or that the log is gone.
-  void ShowFollowingStatus();
+  // How the live source stands: "PATH — following" (or that the log is gone), "PATH —
+  // listening to ADDRESS" (or why the link is down).
+  void ShowLiveStatus();
   // Ends following; `reason` goes into the status line unless it is empty. With
   // `decodeHeldLine` a held last line is decoded first.
   void EndFollowing(const QString& reason, bool decodeHeldLine);
   void ToggleFollowing();
+  // Listening to a TNC: the dialog's command, what listening tells, its end (with `reason`:
+  // "no longer listening" and the reason when not empty; without: nothing said).
+  void ListenCommand();
+  void ListeningChanged();
+  void StopListeningCommand();
+  void EndListening(const std::optional<QString>& reason);
   // The pass at a glance: the summary window and the chart saved as a picture, enabled once the
   // run has frames; the summary is kept current.
   void PassChanged();
@@ -147,6 +168,8 @@ class Form1 : public QMainWindow, public RunObserver {
   bool followLog_ = false;
   std::unique_ptr<FollowedRun> run_;
   LogFollower* follower_ = nullptr;
+  TncListener* listener_ = nullptr;
+  ListenSettings listenSettings_;  // the dialog's fields, kept until the program ends
   FollowedRun::State shownState_ = FollowedRun::State::kNotFollowing;
   bool newestFirst_ = false;      // the run in progress ends by showing its newest frame
   std::size_t framesBefore_ = 0;  // at the start of a look

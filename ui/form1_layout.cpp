@@ -153,7 +153,13 @@ void BuildMenus(QMainWindow& window, Form1Controls& c) {
   c.menuTextFileOpen = file->addAction(QStringLiteral("&Open Text File"));
   c.menuTextFileOpen->setObjectName(QStringLiteral("MenuTextFileOpen"));
   c.menuTextFileOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-  // Beyond the layout's two items: the pass at a glance, enabled once a run has frames.
+  // Beyond the layout's two items: listening to a TNC, and the pass at a glance, enabled once
+  // a run has frames.
+  c.menuListen = file->addAction(QStringLiteral("&Listen to TNC\u2026"));
+  c.menuListen->setObjectName(QStringLiteral("MenuListen"));
+  c.menuStopListening = file->addAction(QStringLiteral("Stop Lis&tening"));
+  c.menuStopListening->setObjectName(QStringLiteral("MenuStopListening"));
+  c.menuStopListening->setEnabled(false);
   c.menuPassSummary = file->addAction(QStringLiteral("Pass &Summary\u2026"));
   c.menuPassSummary->setObjectName(QStringLiteral("MenuPassSummary"));
   c.menuSaveChart = file->addAction(QStringLiteral("Save &Chart\u2026"));

@@ -48,6 +48,8 @@ struct Form1Controls {
   FittedTextBox* text4 = nullptr;  // the status line
 
   QAction* menuTextFileOpen = nullptr;
+  QAction* menuListen = nullptr;
+  QAction* menuStopListening = nullptr;
   QAction* menuPassSummary = nullptr;
   QAction* menuSaveChart = nullptr;
   QAction* menuFileExit = nullptr;

@@ -64,13 +64,16 @@ class Clock {
   virtual qint64 Milliseconds() = 0;
 };
 
+class ListenPrompt;
+
 struct Platform {
   FileDialog* dialog = nullptr;
   BusyPointer* pointer = nullptr;
   EventPump* events = nullptr;
   ProgramEnd* end = nullptr;
   ShellOpen* shell = nullptr;
-  Clock* clock = nullptr;  // the real one when not given
+  Clock* clock = nullptr;          // the real one when not given
+  ListenPrompt* listen = nullptr;  // the real "Listen to TNC" dialog when not given
 };
 
 // The real services of the window system.

@@ -16,7 +16,7 @@ class PassTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void theFileMenuHoldsThePassItemsBeforeExit() {
+  void theFileMenuHoldsTheListeningAndPassItemsBeforeExit() {
     Window w;
     QStringList items;
     for (QAction* item : w.Find<QMenu>("MnuFile")->actions()) items << item->objectName();

@@ -73,11 +73,11 @@ class FakeShell : public ShellOpen {
 // A main window on fake services and a fresh decoder session whose numbers are written with
 // `decimalMark`.
 struct Window {
-  // `clock` stands in for the real one when given.
-  explicit Window(char decimalMark = '.', Clock* clock = nullptr) {
+  // `clock` and `listen` stand in for the real ones when given.
+  explicit Window(char decimalMark = '.', Clock* clock = nullptr, ListenPrompt* listen = nullptr) {
     session.decimalMark = decimalMark;
-    form =
-        std::make_unique<Form1>(session, Platform{&dialog, &pointer, &events, &end, &shell, clock});
+    form = std::make_unique<Form1>(
+        session, Platform{&dialog, &pointer, &events, &end, &shell, clock, listen});
   }
 
   template <typename T = QWidget>
