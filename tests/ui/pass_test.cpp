@@ -20,8 +20,8 @@ class PassTest : public QObject {
     Window w;
     QStringList items;
     for (QAction* item : w.Find<QMenu>("MnuFile")->actions()) items << item->objectName();
-    QCOMPARE(items,
-             QStringList({"MenuTextFileOpen", "MenuPassSummary", "MenuSaveChart", "MenuFileExit"}));
+    QCOMPARE(items, QStringList({"MenuTextFileOpen", "MenuListen", "MenuStopListening",
+                                 "MenuPassSummary", "MenuSaveChart", "MenuFileExit"}));
     QCOMPARE(w.Action("MenuPassSummary")->text(), QStringLiteral("Pass &Summary\u2026"));
     QCOMPARE(w.Action("MenuSaveChart")->text(), QStringLiteral("Save &Chart\u2026"));
   }
