@@ -413,13 +413,17 @@ void Form1::SaveChartCommand() {
   const QString chosen = platform_.dialog->Show(settings, this);
   if (chosen.isEmpty()) return;
   QString error;
-  const std::optional<PictureFormat> format = PictureFormatOf(chosen);
+  if (!SaveChart(chosen, error)) ShowStatus(chosen + QStringLiteral(": ") + error, {chosen});
+}
+
+bool Form1::SaveChart(const QString& path, QString& error) {
+  const std::optional<PictureFormat> format = PictureFormatOf(path);
   if (!format) {
     error = QStringLiteral("a chart is saved as a .png or an .svg picture");
-  } else if (SaveChartPicture(*ui_.frame1, chosen, *format, error)) {
-    return;
+    return false;
   }
-  ShowStatus(chosen + QStringLiteral(": ") + error, {chosen});
+  ui_.chart->Redraw();
+  return SaveChartPicture(*ui_.frame1, path, *format, error);
 }
 
 void Form1::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }

@@ -79,6 +79,12 @@ class Form1 : public QMainWindow, public RunObserver {
   // command runs, then every packet's line as it comes. Returns the usage error when the
   // address or the baud rate does not parse (nothing else happens then), otherwise empty.
   QString Listen(const QString& address, const QString& baud, const QString& log);
+  // The latest run's outcome so far, or nothing before the first run.
+  [[nodiscard]] const RunOutcome* LastOutcome() const { return run_ ? &run_->Outcome() : nullptr; }
+  // Saves the chart as shown, with its group's caption, to `path` (.png or .svg); false with
+  // `error` set when the name asks for neither or the file cannot be written.
+  bool SaveChart(const QString& path, QString& error);
+
   // Whether the window listens to a TNC.
   [[nodiscard]] bool IsListening() const { return listener_ != nullptr; }
 

@@ -10,9 +10,12 @@
 
 #include "core/session.h"
 #include "core/version.h"
+#include "live/tnc_address.h"
 #include "ui/accessibility.h"
+#include "ui/chart_picture.h"
 #include "ui/form1.h"
 #include "ui/platform.h"
+#include "ui/text_codec.h"
 
 namespace {
 
@@ -29,11 +32,21 @@ QString HelpText(const QCommandLineParser& parser) {
   return text.replace(from, text.indexOf(u' ', from) - from, QCoreApplication::applicationName());
 }
 
-// What the command line asks for: a log to open (or none), or an exit status.
+// What the command line asks for: a log to open (or none), a TNC to listen to into a LOG, a
+// chart to save without a window, or an exit status.
 struct Command {
   std::optional<int> exitStatus;
   QString log;
+  QString kiss;  // the TNC's address, with `baud` for a device
+  QString baud = QStringLiteral("9600");
+  int saveChannel = 0;  // 1 to 5: the chart of that channel is saved to `picture`
+  QString picture;
 };
+
+void UsageError(const QCommandLineParser& parser, const QString& error) {
+  Print(stderr,
+        QStringLiteral("vesk-decoder: ") + error + QStringLiteral("\n\n") + HelpText(parser));
+}
 
 // `arguments` without Qt's own options (QGuiApplication's, QApplication's, the X11
 // platform's) and their values, as the application will leave them: with one dash or two,
@@ -79,31 +92,116 @@ Command ReadCommandLine(const QStringList& arguments) {
                                 QStringLiteral("Displays help on commandline options."));
   parser.addOption(help);
   const QCommandLineOption version = parser.addVersionOption();
+  const QCommandLineOption kiss(
+      QStringLiteral("kiss"),
+      QStringLiteral("Listens to the TNC at ADDRESS (HOST:PORT, or a serial device's path) and "
+                     "writes every packet heard into LOG, which is decoded as it is written."),
+      QStringLiteral("ADDRESS"));
+  const QCommandLineOption baud(
+      QStringLiteral("baud"),
+      QStringLiteral("The serial device's baud rate with --kiss (9600 unless given)."),
+      QStringLiteral("N"));
+  const QCommandLineOption saveChart(
+      QStringLiteral("save-chart"),
+      QStringLiteral("Decodes LOG without side files and saves the chart of channel N (1 to 5) "
+                     "over the whole pass to FILE (.png or .svg), without a window."),
+      QStringLiteral("N"));
+  parser.addOptions({kiss, baud, saveChart});
   parser.addPositionalArgument(QStringLiteral("LOG"),
                                QStringLiteral("The log to open, as File > Open Text File does."),
-                               QStringLiteral("[LOG]"));
+                               QStringLiteral("[LOG] | --kiss ADDRESS [--baud N] LOG | "
+                                              "--save-chart N FILE LOG"));
   QString qtError;
   const bool parsed = parser.parse(WithoutQtOptions(arguments, qtError)) && qtError.isEmpty();
 
   Command command;
-  if (!parsed || parser.positionalArguments().size() > 1) {
-    const QString error = !qtError.isEmpty() ? qtError
-                          : parsed           ? QStringLiteral("only one LOG can be opened")
-                                             : parser.errorText();
-    Print(stderr,
-          QStringLiteral("vesk-decoder: ") + error + QStringLiteral("\n\n") + HelpText(parser));
-    command.exitStatus = 2;
+  const QStringList positional = parser.positionalArguments();
+  QString error;
+  if (!parsed) {
+    error = !qtError.isEmpty() ? qtError : parser.errorText();
   } else if (parser.isSet(help)) {
     Print(stdout, HelpText(parser));
     command.exitStatus = 0;
+    return command;
   } else if (parser.isSet(version)) {
     Print(stdout, QCoreApplication::applicationName() + u' ' +
                       QCoreApplication::applicationVersion() + u'\n');
     command.exitStatus = 0;
-  } else if (!parser.positionalArguments().isEmpty()) {
-    command.log = QFileInfo(parser.positionalArguments().first()).absoluteFilePath();
+    return command;
+  } else if (parser.isSet(saveChart)) {
+    bool number = false;
+    command.saveChannel = parser.value(saveChart).toInt(&number);
+    if (parser.isSet(kiss) || parser.isSet(baud)) {
+      error = QStringLiteral("--save-chart takes neither --kiss nor --baud");
+    } else if (!number || command.saveChannel < 1 || command.saveChannel > 5) {
+      error = QStringLiteral("the channel of --save-chart is one of 1 to 5");
+    } else if (positional.size() != 2) {
+      error = QStringLiteral("--save-chart takes a FILE and a LOG");
+    } else if (!vesk::ui::PictureFormatOf(positional[0])) {
+      error = QStringLiteral("the chart is saved as a .png or an .svg file");
+    } else {
+      command.picture = positional[0];
+      command.log = positional[1];
+    }
+  } else if (parser.isSet(kiss) || parser.isSet(baud)) {
+    std::string why;
+    std::optional<vesk::TncAddress> tnc;
+    if (!parser.isSet(kiss)) {
+      error = QStringLiteral("--baud goes with --kiss");
+    } else if (positional.size() != 1) {
+      error = QStringLiteral("--kiss takes one LOG, which it writes");
+    } else if (!(tnc = vesk::ParseTncAddress(parser.value(kiss).toStdString(), why))) {
+      error = QString::fromStdString(why);
+    } else if (parser.isSet(baud) && !vesk::ParseBaud(parser.value(baud).toStdString(), why)) {
+      error = QString::fromStdString(why);
+    } else {
+      command.kiss = parser.value(kiss);
+      if (parser.isSet(baud)) command.baud = parser.value(baud);
+      command.log = positional[0];
+    }
+  } else if (positional.size() > 1) {
+    error = QStringLiteral("only one LOG can be opened");
+  } else if (!positional.isEmpty()) {
+    command.log = positional.first();
   }
+  if (!error.isEmpty()) {
+    UsageError(parser, error);
+    command.exitStatus = 2;
+    return command;
+  }
+  if (!command.log.isEmpty()) command.log = QFileInfo(command.log).absoluteFilePath();
   return command;
+}
+
+// --save-chart: the log decoded without side files in a window that is never shown, the chart
+// of the channel saved from it. 0 when saved; 1 when the log cannot be read, holds no frame or
+// the picture cannot be written, with the reason on standard error.
+int SaveChart(vesk::DecoderSession& session, const Command& command) {
+  session.WriteTLMFile = false;
+  session.WriteRawFile = false;
+  vesk::ui::Form1 form(session, vesk::ui::QtPlatform());
+  form.OpenLog(command.log);
+  const vesk::RunOutcome* outcome = form.LastOutcome();
+  QString error;
+  if (outcome == nullptr || !outcome->ran) {
+    error = outcome && !outcome->problems.empty()
+                ? vesk::ui::FromLocalBytes(outcome->problems.front().reason)
+                : QStringLiteral("cannot open the log");
+  } else if (outcome->frameCount == 0) {
+    error = QStringLiteral("no VESK frames found");
+  }
+  if (error.isEmpty()) {
+    form.SelectChannel(command.saveChannel - 1);
+    if (!form.SaveChart(command.picture, error)) {
+      Print(stderr, QStringLiteral("vesk-decoder: ") + command.picture + QStringLiteral(": ") +
+                        error + u'\n');
+      return 1;
+    }
+    return 0;
+  }
+  Print(stderr,
+        QStringLiteral("vesk-decoder: ") + command.log + QStringLiteral(": ") + error + u'\n');
+  return 1;
 }
 
 }  // namespace
@@ -115,6 +213,9 @@ int main(int argc, char** argv) {
   for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
   const Command command = ReadCommandLine(arguments);
   if (command.exitStatus) return *command.exitStatus;
+  // A chart saved from the command line is drawn offscreen, so that the picture depends on no
+  // display and its dots per inch, and so that it needs no display at all.
+  if (command.saveChannel > 0) qputenv("QT_QPA_PLATFORM", "offscreen");
 
   QApplication app(argc, argv);
   // One style everywhere, so that the layout's colours show as set.
@@ -124,12 +225,17 @@ int main(int argc, char** argv) {
   vesk::DecoderSession session;
   session.decimalMark = vesk::ui::DecimalMarkOf(QLocale::system());
 
+  if (command.saveChannel > 0) return SaveChart(session, command);
+
   vesk::ui::Form1 form(session, vesk::ui::QtPlatform());
   form.CentreOnScreen();
   form.show();
   // A log named on the command line is opened once the window shows, as the open command opens
   // the dialog's choice.
-  if (!command.log.isEmpty()) {
+  if (!command.kiss.isEmpty()) {
+    QTimer::singleShot(0, &form,
+                       [&form, &command] { form.Listen(command.kiss, command.baud, command.log); });
+  } else if (!command.log.isEmpty()) {
     QTimer::singleShot(0, &form, [&form, log = command.log] { form.OpenLog(log); });
   }
   return QApplication::exec();

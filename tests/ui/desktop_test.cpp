@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QComboBox>
 #include <QDir>
+#include <QImage>
 #include <QMimeData>
 #include <QProcess>
 #include <QSet>
@@ -25,6 +26,10 @@ namespace {
 enum class Display { kOffscreen, kNone };
 
 // The built window program with `arguments`, offscreen or without any display at all.
+const QString kUsage = QStringLiteral(
+    "Usage: vesk-decoder [options] [LOG] | --kiss ADDRESS [--baud N] LOG | --save-chart N FILE "
+    "LOG");
+
 struct Program {
   explicit Program(const QStringList& arguments, Display display = Display::kOffscreen) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -88,8 +93,7 @@ class DesktopTest : public QObject {
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("out");
     QTest::addColumn<QString>("err");
-    QTest::newRow("--help") << QStringList{"--help"} << 0 << "Usage: vesk-decoder [options] [LOG]"
-                            << "";
+    QTest::newRow("--help") << QStringList{"--help"} << 0 << kUsage << "";
     QTest::newRow("--version") << QStringList{"--version"} << 0 << "vesk-decoder 1.2 beta"
                                << "";
     QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << ""
@@ -102,12 +106,53 @@ class DesktopTest : public QObject {
         << QStringList{"-platform", "offscreen", "--bogus"} << 2 << ""
         << "vesk-decoder: Unknown option 'bogus'.";
     QTest::newRow("Qt's options and --help")
-        << QStringList{"-style=Fusion", "--reverse", "-style", "Fusion", "--help"} << 0
-        << "Usage: vesk-decoder [options] [LOG]"
+        << QStringList{"-style=Fusion", "--reverse", "-style", "Fusion", "--help"} << 0 << kUsage
         << "";
     QTest::newRow("Qt's option without its value")
         << QStringList{"-platform"} << 2 << ""
         << "vesk-decoder: Missing value after '-platform'.";
+    QTest::newRow("--kiss without a LOG") << QStringList{"--kiss", "localhost:8001"} << 2 << ""
+                                          << "vesk-decoder: --kiss takes one LOG, which it writes";
+    QTest::newRow("--kiss to a port out of range")
+        << QStringList{"--kiss", "localhost:0", "vesk.txt"} << 2 << ""
+        << "";
+    QTest::newRow("--baud alone") << QStringList{"--baud", "9600", "vesk.txt"} << 2 << ""
+                                  << "vesk-decoder: --baud goes with --kiss";
+    QTest::newRow("--save-chart of channel 6")
+        << QStringList{"--save-chart", "6", "c.png", "pass.txt"} << 2 << ""
+        << "vesk-decoder: the channel of --save-chart is one of 1 to 5";
+    QTest::newRow("--save-chart as a JPEG")
+        << QStringList{"--save-chart", "1", "c.jpg", "pass.txt"} << 2 << ""
+        << "vesk-decoder: the chart is saved as a .png or an .svg file";
+    QTest::newRow("--save-chart without its LOG")
+        << QStringList{"--save-chart", "1", "c.png"} << 2 << ""
+        << "vesk-decoder: --save-chart takes a FILE and a LOG";
+  }
+
+  // The chart is drawn offscreen: no display is needed, the picture is twice the group's size.
+  void saveChartWritesThePictureWithoutADisplay() {
+    QTemporaryDir dir;
+    const QString log = test::WriteLog(dir, "pass.txt", test::ThreeFrames());
+    const QString picture = dir.filePath("pass-channel2.png");
+    Program saved({"--save-chart", "2", picture, log}, Display::kNone);
+    QVERIFY(saved.process.waitForFinished(20000));
+    QCOMPARE(saved.process.exitCode(), 0);
+    const QImage image(picture);
+    QVERIFY(image.width() >= 1234 && image.height() >= 530);
+    QVERIFY(!QFile::exists(dir.filePath("pass.tlm")));  // this mode only draws
+    QVERIFY(!QFile::exists(dir.filePath("pass.raw")));
+
+    const QString none = test::WriteLog(dir, "none.txt", {"VESK beacon"});
+    Program empty({"--save-chart", "1", dir.filePath("none.svg"), none}, Display::kNone);
+    QVERIFY(empty.process.waitForFinished(20000));
+    QCOMPARE(empty.process.exitCode(), 1);
+    QVERIFY(QString::fromLocal8Bit(empty.process.readAllStandardError())
+                .contains(none + QStringLiteral(": no VESK frames found")));
+    QVERIFY(!QFile::exists(dir.filePath("none.svg")));
+
+    Program unwritable({"--save-chart", "1", dir.filePath("no/such/c.png"), log}, Display::kNone);
+    QVERIFY(unwritable.process.waitForFinished(20000));
+    QCOMPARE(unwritable.process.exitCode(), 1);
   }
   void commandLineAnswersWithoutAWindow() {
     QFETCH(QStringList, arguments);
@@ -124,7 +169,7 @@ class DesktopTest : public QObject {
     QCOMPARE(stdOut.section(u'\n', 0, 0), out);
     if (!err.isEmpty()) {
       QCOMPARE(stdErr.section(u'\n', 0, 0), err);
-      QVERIFY(stdErr.contains(QStringLiteral("Usage: vesk-decoder [options] [LOG]")));
+      QVERIFY(stdErr.contains(kUsage));
     }
   }
 
