@@ -35,7 +35,8 @@ class TncListener : public QObject {
   // As LogFollower's: the run reads the line just written, and has read it.
   void LookStarting();
   void Looked(const vesk::DecodeRun::Appended& appended);
-  // The link came up or went down, a frame was not understood, or listening ended by itself.
+  // The link came up or went down (or failed again), a frame was not understood, or listening
+  // ended by itself.
   void Changed();
 
  private:
@@ -45,9 +46,8 @@ class TncListener : public QObject {
     explicit Relay(TncListener& listener) : listener_(listener) {}
     void LookStarting() override { emit listener_.LookStarting(); }
     void Looked(const DecodeRun::Appended& appended) override { emit listener_.Looked(appended); }
-    void LinkChanged(bool repeated) override {
-      if (!repeated) emit listener_.Changed();
-    }
+    // Every try that fails is told: the status line shows the wait chosen for the next.
+    void LinkChanged(bool /*repeated*/) override { emit listener_.Changed(); }
     void FrameNotUnderstood(std::string_view /*reason*/) override { emit listener_.Changed(); }
     void Ended() override { emit listener_.Changed(); }
 
