@@ -8,16 +8,71 @@
 
 namespace vesk {
 
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+bool TelemetryReport::AssignUsual(std::string_view reportText) {
+  // The layout of nearly every report: a label of five characters, then five fields of three
+  // digits, each followed by its comma: "T#123,125,040,030,010,100,". Only the status bits
+  // are left to be cut.
+  constexpr std::size_t kBits = 6 + 4 * kChannelCount;
+  if (reportText.size() < kBits || reportText[5] != ',') return false;
+  for (std::size_t i = 0; i < 5; ++i) {
+    if (reportText[i] == ',') return false;
+  }
+  for (std::size_t ch = 0; ch < kChannelCount; ++ch) {
+    const char* const f = reportText.data() + 6 + 4 * ch;
+    if (!IsDigit(f[0]) || !IsDigit(f[1]) || !IsDigit(f[2]) || f[3] != ',') return false;
+  }
+  fields_[0] = {0, 5};
+  for (std::size_t ch = 0; ch < kChannelCount; ++ch) {
+    const std::size_t begin = 6 + 4 * ch;
+    const char* const f = reportText.data() + begin;
+    fields_[ch + 1] = {begin, 3};
+    numbers_[ch] = (f[0] - '0') * 100 + (f[1] - '0') * 10 + (f[2] - '0');
+  }
+  const std::size_t comma = reportText.find(',', kBits);
+  fields_[kUsedFields - 1] = {
+      kBits, (comma == std::string_view::npos ? reportText.size() : comma) - kBits};
+  fieldCount_ = kUsedFields;
+  return true;
+}
+
 bool TelemetryReport::Assign(std::string_view reportText) {
-  ReportText.assign(reportText);
+  ReportText = reportText;
+  if (AssignUsual(reportText)) return true;
   fieldCount_ = 0;
-  std::size_t begin = 0;
+  std::size_t i = 0;
   while (fieldCount_ < kUsedFields) {
-    const std::size_t comma = reportText.find(',', begin);
-    const std::size_t end = comma == std::string_view::npos ? reportText.size() : comma;
-    fields_[fieldCount_++] = {begin, end - begin};
-    if (comma == std::string_view::npos) break;
-    begin = comma + 1;
+    // One pass over the bytes cuts the fields and reads the digits on the way. A channel field
+    // of plain digits, as almost every one is, then needs no second reading: LeadingNumber of
+    // at most 15 digits that a comma or the end follows is exactly their integer, which a
+    // double holds exactly. Any other field is read by LeadingNumber itself.
+    const std::size_t begin = i;
+    std::uint64_t digits = 0;
+    bool plain = true;
+    for (; i < reportText.size() && reportText[i] != ','; ++i) {
+      const auto digit = static_cast<unsigned char>(reportText[i] - '0');
+      plain = plain && digit <= 9;
+      digits = digits * 10 + digit;  // wraps harmlessly on a long field, which is not plain
+    }
+    const std::size_t length = i - begin;
+    const std::size_t index = fieldCount_++;
+    fields_[index] = {begin, length};
+    if (index >= 1 && index <= kChannelCount) {
+      numbers_[index - 1] = plain && length > 0 && length <= 15
+                                ? static_cast<double>(digits)
+                                : LeadingNumber(reportText.substr(begin, length));
+    }
+    if (i == reportText.size()) break;
+    ++i;  // past the comma
+  }
+  // A channel field past the last one is empty, and reads as 0.
+  for (std::size_t index = fieldCount_; index <= kChannelCount; ++index) {
+    if (index >= 1) numbers_[index - 1] = 0;
   }
   return fieldCount_ == kUsedFields;
 }
@@ -51,8 +106,12 @@ float TempFromCounts(std::int16_t counts) {
 }
 
 std::optional<std::int16_t> TemperatureCounts(std::string_view field) {
+  return TemperatureCounts(LeadingNumber(field));
+}
+
+std::optional<std::int16_t> TemperatureCounts(double number) {
   // The default rounding mode, which the program never changes, rounds halves to even.
-  const double counts = std::nearbyint(LeadingNumber(field));
+  const double counts = std::nearbyint(number);
   if (!(counts >= std::numeric_limits<std::int16_t>::min() &&
         counts <= std::numeric_limits<std::int16_t>::max())) {
     return std::nullopt;
@@ -76,9 +135,13 @@ float StoredTemperature(std::int16_t counts) {
 }
 
 double LinearValue(const Conversion& conversion, std::string_view field) {
+  return LinearValue(conversion, LeadingNumber(field));
+}
+
+double LinearValue(const Conversion& conversion, double number) {
   // A multiplication or division by 1 is exact, so each channel gets exactly the one operation
   // its conversion names.
-  return LeadingNumber(field) * conversion.multiply / conversion.divide;
+  return number * conversion.multiply / conversion.divide;
 }
 
 namespace {
@@ -115,23 +178,26 @@ FrameRecord* DecodeReportInto(DecoderSession& session, std::string_view line,
   std::array<float, kChannelCount> values;
   for (std::size_t ch = 0; ch < values.size(); ++ch) {
     const Conversion& conversion = session.channels[ch].conversion;
-    const std::string_view field = report.ChannelField(ch);
+    const double number = report.ChannelNumber(ch);
     if (conversion.kind == Conversion::Kind::kTemperature) {
-      const std::optional<std::int16_t> counts = TemperatureCounts(field);
+      const std::optional<std::int16_t> counts = TemperatureCounts(number);
       if (!counts) return fail(ReportError::kCountsOutOfRange);
       values[ch] = StoredTemperature(*counts);
     } else {
-      const std::optional<float> value = ToSingle(LinearValue(conversion, field));
+      const std::optional<float> value = ToSingle(LinearValue(conversion, number));
       if (!value) return fail(ReportError::kValueOutOfRange);
       values[ch] = *value;
     }
   }
 
   FrameRecord& slot = session.frames[static_cast<std::size_t>(seq)];
-  slot.Text = report.ReportText;
-  session.frameList.Append(report.Field(0));
+  slot.Text.assign(report.ReportText);
+  // From here on the report views the slot's copy, whose fields stand where the line's did:
+  // the line may be gone while the report is still in use.
+  report.ReportText = slot.Text;
+  session.frameList.Append(report.Label());
   slot.Values = values;
-  slot.StatusBits = report.StatusBits();
+  slot.StatusBits.assign(report.StatusBits());
   return &slot;
 }
 
