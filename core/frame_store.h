@@ -1,9 +1,11 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -43,9 +45,9 @@ class FrameList {
     const std::size_t within = count_ % kBlockEntries;
     if (within == 0) blocks_.push_back(std::make_unique_for_overwrite<Block>());
     Entry& entry = blocks_.back()->labels[within];
-    const std::string_view tail = label.substr(2, 3);
-    tail.copy(entry.bytes.data(), entry.bytes.size());
-    entry.size = static_cast<std::uint8_t>(tail.size());
+    const std::size_t size = std::min<std::size_t>(label.size() - 2, entry.bytes.size());
+    std::memcpy(entry.bytes.data(), label.data() + 2, size);
+    entry.size = static_cast<std::uint8_t>(size);
     ++count_;
   }
   [[nodiscard]] std::size_t Count() const { return count_; }

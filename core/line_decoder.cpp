@@ -1,5 +1,6 @@
 #include "core/line_decoder.h"
 
+#include <algorithm>
 #include <bitset>
 #include <cmath>
 #include <limits>
@@ -8,35 +9,33 @@
 
 namespace vesk {
 
-namespace {
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-}  // namespace
-
 bool TelemetryReport::AssignUsual(std::string_view reportText) {
   // The layout of nearly every report: a label of five characters, then five fields of three
   // digits, each followed by its comma: "T#123,125,040,030,010,100,". Only the status bits
   // are left to be cut.
   constexpr std::size_t kBits = 6 + 4 * kChannelCount;
   if (reportText.size() < kBits || reportText[5] != ',') return false;
-  for (std::size_t i = 0; i < 5; ++i) {
-    if (reportText[i] == ',') return false;
-  }
-  for (std::size_t ch = 0; ch < kChannelCount; ++ch) {
-    const char* const f = reportText.data() + 6 + 4 * ch;
-    if (!IsDigit(f[0]) || !IsDigit(f[1]) || !IsDigit(f[2]) || f[3] != ',') return false;
-  }
-  fields_[0] = {0, 5};
+  // Each field read and checked in one go; the checks are combined without branching, since
+  // they almost always pass. On a failure the numbers written are overwritten by Assign.
+  bool usual = true;
+  for (std::size_t i = 0; i < 5; ++i) usual &= reportText[i] != ',';
   for (std::size_t ch = 0; ch < kChannelCount; ++ch) {
     const std::size_t begin = 6 + 4 * ch;
     const char* const f = reportText.data() + begin;
+    const unsigned hundreds = static_cast<unsigned char>(f[0] - '0');
+    const unsigned tens = static_cast<unsigned char>(f[1] - '0');
+    const unsigned ones = static_cast<unsigned char>(f[2] - '0');
+    usual &= (hundreds <= 9) & (tens <= 9) & (ones <= 9) & (f[3] == ',');
     fields_[ch + 1] = {begin, 3};
-    numbers_[ch] = (f[0] - '0') * 100 + (f[1] - '0') * 10 + (f[2] - '0');
+    numbers_[ch] = hundreds * 100 + tens * 10 + ones;
   }
-  const std::size_t comma = reportText.find(',', kBits);
-  fields_[kUsedFields - 1] = {
-      kBits, (comma == std::string_view::npos ? reportText.size() : comma) - kBits};
+  if (!usual) return false;
+  fields_[0] = {0, 5};
+  // The bits are short and end the line as a rule: a plain loop finds their end sooner than
+  // a call of memchr.
+  const char* const bits = reportText.data() + kBits;
+  const char* const bitsEnd = std::find(bits, reportText.data() + reportText.size(), ',');
+  fields_[kUsedFields - 1] = {kBits, static_cast<std::size_t>(bitsEnd - bits)};
   fieldCount_ = kUsedFields;
   return true;
 }
@@ -140,8 +139,12 @@ double LinearValue(const Conversion& conversion, std::string_view field) {
 
 double LinearValue(const Conversion& conversion, double number) {
   // A multiplication or division by 1 is exact, so each channel gets exactly the one operation
-  // its conversion names.
-  return number * conversion.multiply / conversion.divide;
+  // its conversion names; one by 1 is left out, which gives the same bits without the cost
+  // of a division.
+  double value = number;
+  if (conversion.multiply != 1) value *= conversion.multiply;
+  if (conversion.divide != 1) value /= conversion.divide;
+  return value;
 }
 
 namespace {

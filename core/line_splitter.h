@@ -25,16 +25,23 @@ inline const char* FindTag(const char* p, const char* end) {
   return end;
 }
 
-// The number of CRs in [p, end). Counted in blocks of 64 with a small counter each, a loop
-// that the compiler turns into vector compares: far cheaper than one memchr per line.
+// Adds the CRs of [p, end) to `n` in blocks of `kSize` bytes, as many as fit; a loop of fixed
+// length with a small counter, which the compiler turns into vector compares.
+template <int kSize>
+void CountCrBlocks(const char*& p, const char* end, std::size_t& n) {
+  while (end - p >= kSize) {
+    unsigned char block = 0;
+    for (int i = 0; i < kSize; ++i) block += p[i] == '\r';
+    n += block;
+    p += kSize;
+  }
+}
+
+// The number of CRs in [p, end): far cheaper than one memchr per line.
 inline std::size_t CountCr(const char* p, const char* end) {
   std::size_t n = 0;
-  while (end - p >= 64) {
-    unsigned char block = 0;
-    for (int i = 0; i < 64; ++i) block += p[i] == '\r';
-    n += block;
-    p += 64;
-  }
+  CountCrBlocks<64>(p, end, n);
+  CountCrBlocks<8>(p, end, n);
   for (; p < end; ++p) n += *p == '\r';
   return n;
 }

@@ -324,6 +324,10 @@ double RegionalNumber(std::string_view text, char decimalMark) {
 }
 
 std::int64_t SequenceNumber(std::string_view label) {
+  // The usual label, "T#" and three digits, is its digits' integer.
+  if (label.size() == 5 && IsDigit(label[2]) && IsDigit(label[3]) && IsDigit(label[4])) {
+    return (label[2] - '0') * 100 + (label[3] - '0') * 10 + (label[4] - '0');
+  }
   const std::string_view digits = label.size() > 2 ? label.substr(2, 3) : std::string_view();
   // The default rounding mode, which the program never changes, rounds halves to even.
   return static_cast<std::int64_t>(std::nearbyint(LeadingNumber(digits)));
