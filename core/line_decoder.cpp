@@ -1,40 +1,73 @@
 #include "core/line_decoder.h"
 
 #include <algorithm>
+#include <bit>
 #include <bitset>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "core/number_text.h"
 
 namespace vesk {
 
+namespace {
+
+// The `size` (4 or 8) bytes at `p` as one number, the first byte in the lowest place.
+std::uint64_t LoadBytes(const char* p, std::size_t size) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, p, size);
+  if constexpr (std::endian::native == std::endian::big) {
+    word = __builtin_bswap64(word);  // the bytes copied stood in the high places
+  }
+  return word;
+}
+
+// Reads the `n` (1 or 2) fields "ddd," in the low 4 * n bytes of `word` (from LoadBytes) into
+// `numbers`; false when a byte is no digit where a digit belongs, or no comma where the comma
+// does. Each byte is XORed with what it should be ('0' or ','), which leaves a digit its
+// value and a comma zero; adding 0x76 to a digit's byte (0x7F to a comma's) then sets its top
+// bit exactly when the byte is too large, and a byte whose top bit was set already is caught
+// by the OR. Only such a byte can carry into the next one, so a carry never hides a failure.
+bool ThreeDigitFields(std::uint64_t word, int n, double* numbers) {
+  constexpr std::uint64_t kExpected = 0x2C303030;  // "000,", the first byte lowest
+  constexpr std::uint64_t kTooLarge = 0x7F767676;
+  constexpr std::uint64_t kTop = 0x80808080;
+  const int shift = n == 2 ? 32 : 0;
+  const std::uint64_t t = word ^ (kExpected | kExpected << shift);
+  if (((t + (kTooLarge | kTooLarge << shift)) | t) & (kTop | kTop << shift)) return false;
+  for (int i = 0; i < n; ++i) {
+    const std::uint64_t field = t >> (32 * i);
+    numbers[i] =
+        static_cast<double>((field & 0xFF) * 100 + (field >> 8 & 0xFF) * 10 + (field >> 16 & 0xFF));
+  }
+  return true;
+}
+
+}  // namespace
+
 bool TelemetryReport::AssignUsual(std::string_view reportText) {
   // The layout of nearly every report: a label of five characters, then five fields of three
   // digits, each followed by its comma: "T#123,125,040,030,010,100,". Only the status bits
   // are left to be cut.
   constexpr std::size_t kBits = 6 + 4 * kChannelCount;
+  static_assert(kChannelCount == 5, "the channel fields are read as 2 + 2 + 1");
   if (reportText.size() < kBits || reportText[5] != ',') return false;
-  // Each field read and checked in one go; the checks are combined without branching, since
-  // they almost always pass. On a failure the numbers written are overwritten by Assign.
-  bool usual = true;
-  for (std::size_t i = 0; i < 5; ++i) usual &= reportText[i] != ',';
-  for (std::size_t ch = 0; ch < kChannelCount; ++ch) {
-    const std::size_t begin = 6 + 4 * ch;
-    const char* const f = reportText.data() + begin;
-    const unsigned hundreds = static_cast<unsigned char>(f[0] - '0');
-    const unsigned tens = static_cast<unsigned char>(f[1] - '0');
-    const unsigned ones = static_cast<unsigned char>(f[2] - '0');
-    usual &= (hundreds <= 9) & (tens <= 9) & (ones <= 9) & (f[3] == ',');
-    fields_[ch + 1] = {begin, 3};
-    numbers_[ch] = hundreds * 100 + tens * 10 + ones;
+  const char* const text = reportText.data();
+  for (std::size_t i = 0; i < 5; ++i) {
+    if (text[i] == ',') return false;
   }
-  if (!usual) return false;
+  if (!ThreeDigitFields(LoadBytes(text + 6, 8), 2, &numbers_[0]) ||
+      !ThreeDigitFields(LoadBytes(text + 14, 8), 2, &numbers_[2]) ||
+      !ThreeDigitFields(LoadBytes(text + 22, 4), 1, &numbers_[4])) {
+    return false;  // the numbers written so far are written again by Assign
+  }
   fields_[0] = {0, 5};
+  for (std::size_t ch = 0; ch < kChannelCount; ++ch) fields_[ch + 1] = {6 + 4 * ch, 3};
   // The bits are short and end the line as a rule: a plain loop finds their end sooner than
   // a call of memchr.
-  const char* const bits = reportText.data() + kBits;
-  const char* const bitsEnd = std::find(bits, reportText.data() + reportText.size(), ',');
+  const char* const bits = text + kBits;
+  const char* const bitsEnd = std::find(bits, text + reportText.size(), ',');
   fields_[kUsedFields - 1] = {kBits, static_cast<std::size_t>(bitsEnd - bits)};
   fieldCount_ = kUsedFields;
   return true;
@@ -158,6 +191,16 @@ std::optional<float> ToSingle(double value) {
   return static_cast<float>(value);
 }
 
+// `to` becomes `text`. A slot's next report is mostly as long as its last one, and copying it
+// over the old bytes costs a fraction of a general assignment.
+void CopyInto(std::string& to, std::string_view text) {
+  if (to.size() == text.size()) {
+    std::copy(text.begin(), text.end(), to.begin());
+  } else {
+    to.assign(text);
+  }
+}
+
 }  // namespace
 
 FrameRecord* DecodeReportInto(DecoderSession& session, std::string_view line,
@@ -194,13 +237,13 @@ FrameRecord* DecodeReportInto(DecoderSession& session, std::string_view line,
   }
 
   FrameRecord& slot = session.frames[static_cast<std::size_t>(seq)];
-  slot.Text.assign(report.ReportText);
+  CopyInto(slot.Text, report.ReportText);
   // From here on the report views the slot's copy, whose fields stand where the line's did:
   // the line may be gone while the report is still in use.
   report.ReportText = slot.Text;
   session.frameList.Append(report.Label());
   slot.Values = values;
-  slot.StatusBits.assign(report.StatusBits());
+  CopyInto(slot.StatusBits, report.StatusBits());
   return &slot;
 }
 

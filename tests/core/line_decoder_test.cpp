@@ -138,8 +138,7 @@ TEST(TelemetryReport, FieldsAndNumbersAreThoseOfAPlainCut) {
       "T#123,125,040,030,010,100",               // ... or at its end: six fields
       "T#123,0000000000000001234567,1,1,1,1,1",  // more digits than the quick reading takes
   };
-  for (const char* const text : reports) {
-    SCOPED_TRACE(text);
+  auto check = [](std::string_view text) {
     TelemetryReport report;
     std::vector<std::string_view> cut;
     for (std::string_view rest = text;;) {
@@ -155,6 +154,22 @@ TEST(TelemetryReport, FieldsAndNumbersAreThoseOfAPlainCut) {
     for (std::size_t ch = 0; ch < kChannelCount; ++ch) {
       EXPECT_EQ(report.ChannelNumber(ch), LeadingNumber(report.ChannelField(ch)))
           << "channel " << ch;
+    }
+  };
+  for (const char* const text : reports) {
+    SCOPED_TRACE(text);
+    check(text);
+  }
+  // Every byte of a usual report replaced by every other byte: the quick reading must turn
+  // down each report that is not of its layout any more, and read each one that still is.
+  const std::string usual = reports[0];
+  for (std::size_t pos = 0; pos < usual.size(); ++pos) {
+    for (int byte = 0; byte < 256; ++byte) {
+      std::string text = usual;
+      text[pos] = static_cast<char>(byte);
+      SCOPED_TRACE(testing::Message() << "byte " << byte << " at " << pos);
+      check(text);
+      if (testing::Test::HasFailure()) return;
     }
   }
 }
