@@ -40,7 +40,8 @@ void CountCrBlocks(const char*& p, const char* end, std::size_t& n) {
 // The number of CRs in [p, end): far cheaper than one memchr per line.
 inline std::size_t CountCr(const char* p, const char* end) {
   std::size_t n = 0;
-  CountCrBlocks<64>(p, end, n);
+  CountCrBlocks<240>(p, end, n);  // as many bytes as a one-byte counter takes, in 16s
+  CountCrBlocks<32>(p, end, n);
   CountCrBlocks<8>(p, end, n);
   for (; p < end; ++p) n += *p == '\r';
   return n;
