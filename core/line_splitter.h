@@ -25,27 +25,8 @@ inline const char* FindTag(const char* p, const char* end) {
   return end;
 }
 
-// Adds the CRs of [p, end) to `n` in blocks of `kSize` bytes, as many as fit; a loop of fixed
-// length with a small counter, which the compiler turns into vector compares.
-template <int kSize>
-void CountCrBlocks(const char*& p, const char* end, std::size_t& n) {
-  while (end - p >= kSize) {
-    unsigned char block = 0;
-    for (int i = 0; i < kSize; ++i) block += p[i] == '\r';
-    n += block;
-    p += kSize;
-  }
-}
-
-// The number of CRs in [p, end): far cheaper than one memchr per line.
-inline std::size_t CountCr(const char* p, const char* end) {
-  std::size_t n = 0;
-  CountCrBlocks<240>(p, end, n);  // as many bytes as a one-byte counter takes, in 16s
-  CountCrBlocks<32>(p, end, n);
-  CountCrBlocks<8>(p, end, n);
-  for (; p < end; ++p) n += *p == '\r';
-  return n;
-}
+// The number of CRs in [p, end), counted without a call per line.
+[[nodiscard]] std::size_t CountCr(const char* p, const char* end);
 
 // Cuts the log's bytes into lines. The first line end of the log decides how it reads: after a
 // CR first, CR LF or CR alone ends a line and a lone LF is text; after an LF first, an LF ends
