@@ -5,18 +5,20 @@
 # yardstick, in turn), after one uncounted pair that leaves the files in the page cache.
 #   bench/run.sh [BUILD_DIR]
 # BENCH_RUNS (default 15) pairs for the side-files-off figures, BENCH_ON_RUNS (default 5) for
-# the side-files-on ones, whose runs take seconds each.
+# the side-files-on ones, whose runs take seconds each; both commands of a pair run on the one
+# processor BENCH_CPU (default the last), so that neither is moved between processors.
 set -euo pipefail
 export LC_ALL=C
 build=$(cd "${1:-build}" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-measure="$build/bench/vesk-measure"
+cpu=${BENCH_CPU:-$(($(nproc) - 1))}
+measure="taskset -c $cpu $build/bench/vesk-measure"
 cli="$build/vesk-decoder-cli"
 runs=${BENCH_RUNS:-15}
 on_runs=${BENCH_ON_RUNS:-5}
 
-echo "$(grep --version | head -n 1); medians of $runs pairs (side files off), $on_runs (on)"
+echo "$(grep --version | head -n 1); medians of $runs pairs (side files off), $on_runs (on); processor $cpu"
 printf '%-9s %8s %8s %9s %9s %9s %9s %9s\n' \
   lines grep_s off_s off/grep off_MiB on_s loop_s on/loop
 declare -A off_time off_peak
@@ -24,7 +26,7 @@ for lines in 100000 1000000 4000000; do
   log="$work/pass$lines.txt"
   "$build/bench/vesk-make-log" "$lines" "$log"
   cat "$log" >/dev/null
-  read -r off_s grep_s off_ratio off_kb _ < <("$measure" "$runs" "$cli" --no-tlm --no-raw "$log" \
+  read -r off_s grep_s off_ratio off_kb _ < <($measure "$runs" "$cli" --no-tlm --no-raw "$log" \
     --vs grep -c VESK "$log")
   off_time[$lines]=$off_s
   off_peak[$lines]=$off_kb
@@ -32,7 +34,7 @@ for lines in 100000 1000000 4000000; do
   if [ "$lines" -le 1000000 ]; then
     # The loop replays the side files that a run of the tool wrote.
     "$cli" "$log" >/dev/null
-    read -r on_s loop_s on_ratio _ < <("$measure" "$on_runs" "$cli" "$log" \
+    read -r on_s loop_s on_ratio _ < <($measure "$on_runs" "$cli" "$log" \
       --vs "$build/bench/vesk-write-loop" "$work/pass$lines.tlm" "$work/pass$lines.raw" "$work")
   fi
   awk -v l="$lines" -v g="$grep_s" -v off="$off_s" -v r="$off_ratio" -v kb="$off_kb" \
