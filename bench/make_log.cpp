@@ -1,6 +1,7 @@
 // Writes a realistic receiver log for benchmarks: ordinary APRS traffic with about one line in
 // four a VESK frame (or FRAMES_PERCENT in a hundred), some VESK beacons without a report and a
-// few torn reports, CR LF line ends. The same arguments always give the same file.
+// few torn reports, CR LF line ends, every line starting with its ISO time of reception
+// ("2026-03-14T09:47:12Z "). The same arguments always give the same file.
 //
 //   vesk-make-log LINES OUT [FRAMES_PERCENT]
 #include <cstdio>
@@ -50,21 +51,21 @@ int main(int argc, char** argv) {
     if (kind == kFrame) {
       seq = (seq + 1) % 1000;
       n = std::snprintf(line, sizeof line,
-                        "2026-03-14 %02d:%02d:%02d [RX] VESK>APRS,ARISS,qAR,DK0GS:"
+                        "2026-03-14T%02d:%02d:%02dZ [RX] VESK>APRS,ARISS,qAR,DK0GS:"
                         "T#%03d,%03d,%03d,%03d,%03d,%03d,%d%d%d00000\r\n",
                         hh, mm, ss, seq, 110 + pick(30), pick(200), pick(150), pick(80),
                         90 + pick(60), pick(2), pick(2), pick(2));
     } else if (kind == kBeacon) {
       n = std::snprintf(line, sizeof line,
-                        "2026-03-14 %02d:%02d:%02d [RX] VESK>APRS,ARISS:>VESK beacon, "
+                        "2026-03-14T%02d:%02d:%02dZ [RX] VESK>APRS,ARISS:>VESK beacon, "
                         "telemetry every 30 s\r\n",
                         hh, mm, ss);
     } else if (kind == kTorn) {
       n = std::snprintf(line, sizeof line,
-                        "2026-03-14 %02d:%02d:%02d [RX] VESK>APRS,ARISS:T#%02d,12\r\n", hh, mm, ss,
+                        "2026-03-14T%02d:%02d:%02dZ [RX] VESK>APRS,ARISS:T#%02d,12\r\n", hh, mm, ss,
                         pick(100));
     } else {
-      n = std::snprintf(line, sizeof line, "2026-03-14 %02d:%02d:%02d [RX] %s\r\n", hh, mm, ss,
+      n = std::snprintf(line, sizeof line, "2026-03-14T%02d:%02d:%02dZ [RX] %s\r\n", hh, mm, ss,
                         others[pick(5)]);
     }
     std::fwrite(line, 1, static_cast<std::size_t>(n), out);

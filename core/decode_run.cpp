@@ -71,31 +71,31 @@ class DecodeRun::LineHandler {
   }
 
   void Feed(std::string_view bytes) {
-    splitter_.Feed(bytes, [this](std::string_view line, bool tagged) { Handle(line, tagged); });
+    splitter_.Feed(bytes, [this](std::string_view line) { Handle(line); });
   }
   void Finish() {
-    splitter_.Finish([this](std::string_view line, bool tagged) { Handle(line, tagged); });
+    splitter_.Finish([this](std::string_view line) { Handle(line); });
   }
   void DropPending() { splitter_.DropPending(); }
   [[nodiscard]] bool HoldsLine() const { return splitter_.HoldsLine(); }
 
-  [[nodiscard]] std::uint64_t LineNumber() const { return lineNumber_; }
+  [[nodiscard]] std::uint64_t LineNumber() const { return splitter_.Lines(); }
   RunOutcome& Outcome() { return outcome_; }
 
  private:
-  void Handle(std::string_view line, bool tagged) {
-    ++lineNumber_;
-    if (!tagged) return;
+  // A tagged line; the splitter only counts the others.
+  void Handle(std::string_view line) {
+    const std::uint64_t lineNumber = splitter_.Lines();
     ++outcome_.taggedLines;
     observer_.TaggedLine(line);
     ReportError why{};
     if (const FrameRecord* frame = DecodeReportInto(session_, line, report_, &why)) {
-      observer_.FrameAdded(report_, *frame, lineNumber_);
+      observer_.FrameAdded(report_, *frame, lineNumber);
       Append(SideFile::kTlm, tlmActive_, session_.WriteTLMFile,
              [&](std::string& error) { return files_.AppendTlmBlock(report_, error); });
     } else if (why != ReportError::kNoLabel) {
       ++outcome_.reportsNotDecoded;
-      observer_.ReportNotDecoded(lineNumber_, why);
+      observer_.ReportNotDecoded(lineNumber, why);
     }
     Append(SideFile::kRaw, rawActive_, session_.WriteRawFile,
            [&](std::string& error) { return files_.AppendRawLine(line, error); });
@@ -120,7 +120,6 @@ class DecodeRun::LineHandler {
   RunOutcome& outcome_;
   LineSplitter splitter_;
   TelemetryReport report_;
-  std::uint64_t lineNumber_ = 0;
   bool tlmActive_ = false;
   bool rawActive_ = false;
 };

@@ -1,23 +1,110 @@
 #include "core/line_decoder.h"
 
+#include <algorithm>
+#include <bit>
 #include <bitset>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "core/number_text.h"
 
 namespace vesk {
 
+namespace {
+
+// The `size` (4 or 8) bytes at `p` as one number, the first byte in the lowest place.
+std::uint64_t LoadBytes(const char* p, std::size_t size) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, p, size);
+  if constexpr (std::endian::native == std::endian::big) {
+    word = __builtin_bswap64(word);  // the bytes copied stood in the high places
+  }
+  return word;
+}
+
+// Reads the `n` (1 or 2) fields "ddd," in the low 4 * n bytes of `word` (from LoadBytes) into
+// `numbers`; false when a byte is no digit where a digit belongs, or no comma where the comma
+// does. Each byte is XORed with what it should be ('0' or ','), which leaves a digit its
+// value and a comma zero; adding 0x76 to a digit's byte (0x7F to a comma's) then sets its top
+// bit exactly when the byte is too large, and a byte whose top bit was set already is caught
+// by the OR. Only such a byte can carry into the next one, so a carry never hides a failure.
+bool ThreeDigitFields(std::uint64_t word, int n, double* numbers) {
+  constexpr std::uint64_t kExpected = 0x2C303030;  // "000,", the first byte lowest
+  constexpr std::uint64_t kTooLarge = 0x7F767676;
+  constexpr std::uint64_t kTop = 0x80808080;
+  const int shift = n == 2 ? 32 : 0;
+  const std::uint64_t t = word ^ (kExpected | kExpected << shift);
+  if (((t + (kTooLarge | kTooLarge << shift)) | t) & (kTop | kTop << shift)) return false;
+  for (int i = 0; i < n; ++i) {
+    const std::uint64_t field = t >> (32 * i);
+    numbers[i] =
+        static_cast<double>((field & 0xFF) * 100 + (field >> 8 & 0xFF) * 10 + (field >> 16 & 0xFF));
+  }
+  return true;
+}
+
+}  // namespace
+
+bool TelemetryReport::AssignUsual(std::string_view reportText) {
+  // The layout of nearly every report: a label of five characters, then five fields of three
+  // digits, each followed by its comma: "T#123,125,040,030,010,100,". Only the status bits
+  // are left to be cut.
+  constexpr std::size_t kBits = 6 + 4 * kChannelCount;
+  static_assert(kChannelCount == 5, "the channel fields are read as 2 + 2 + 1");
+  if (reportText.size() < kBits || reportText[5] != ',') return false;
+  const char* const text = reportText.data();
+  for (std::size_t i = 0; i < 5; ++i) {
+    if (text[i] == ',') return false;
+  }
+  if (!ThreeDigitFields(LoadBytes(text + 6, 8), 2, &numbers_[0]) ||
+      !ThreeDigitFields(LoadBytes(text + 14, 8), 2, &numbers_[2]) ||
+      !ThreeDigitFields(LoadBytes(text + 22, 4), 1, &numbers_[4])) {
+    return false;  // the numbers written so far are written again by Assign
+  }
+  fields_[0] = {0, 5};
+  for (std::size_t ch = 0; ch < kChannelCount; ++ch) fields_[ch + 1] = {6 + 4 * ch, 3};
+  // The bits are short and end the line as a rule: a plain loop finds their end sooner than
+  // a call of memchr.
+  const char* const bits = text + kBits;
+  const char* const bitsEnd = std::find(bits, text + reportText.size(), ',');
+  fields_[kUsedFields - 1] = {kBits, static_cast<std::size_t>(bitsEnd - bits)};
+  fieldCount_ = kUsedFields;
+  return true;
+}
+
 bool TelemetryReport::Assign(std::string_view reportText) {
-  ReportText.assign(reportText);
+  ReportText = reportText;
+  if (AssignUsual(reportText)) return true;
   fieldCount_ = 0;
-  std::size_t begin = 0;
+  std::size_t i = 0;
   while (fieldCount_ < kUsedFields) {
-    const std::size_t comma = reportText.find(',', begin);
-    const std::size_t end = comma == std::string_view::npos ? reportText.size() : comma;
-    fields_[fieldCount_++] = {begin, end - begin};
-    if (comma == std::string_view::npos) break;
-    begin = comma + 1;
+    // One pass over the bytes cuts the fields and reads the digits on the way. A channel field
+    // of plain digits, as almost every one is, then needs no second reading: LeadingNumber of
+    // at most 15 digits that a comma or the end follows is exactly their integer, which a
+    // double holds exactly. Any other field is read by LeadingNumber itself.
+    const std::size_t begin = i;
+    std::uint64_t digits = 0;
+    bool plain = true;
+    for (; i < reportText.size() && reportText[i] != ','; ++i) {
+      const auto digit = static_cast<unsigned char>(reportText[i] - '0');
+      plain = plain && digit <= 9;
+      digits = digits * 10 + digit;  // wraps harmlessly on a long field, which is not plain
+    }
+    const std::size_t length = i - begin;
+    const std::size_t index = fieldCount_++;
+    fields_[index] = {begin, length};
+    if (index >= 1 && index <= kChannelCount) {
+      numbers_[index - 1] = plain && length > 0 && length <= 15
+                                ? static_cast<double>(digits)
+                                : LeadingNumber(reportText.substr(begin, length));
+    }
+    if (i == reportText.size()) break;
+    ++i;  // past the comma
+  }
+  // A channel field past the last one is empty, and reads as 0.
+  for (std::size_t index = fieldCount_; index <= kChannelCount; ++index) {
+    if (index >= 1) numbers_[index - 1] = 0;
   }
   return fieldCount_ == kUsedFields;
 }
@@ -51,8 +138,12 @@ float TempFromCounts(std::int16_t counts) {
 }
 
 std::optional<std::int16_t> TemperatureCounts(std::string_view field) {
+  return TemperatureCounts(LeadingNumber(field));
+}
+
+std::optional<std::int16_t> TemperatureCounts(double number) {
   // The default rounding mode, which the program never changes, rounds halves to even.
-  const double counts = std::nearbyint(LeadingNumber(field));
+  const double counts = std::nearbyint(number);
   if (!(counts >= std::numeric_limits<std::int16_t>::min() &&
         counts <= std::numeric_limits<std::int16_t>::max())) {
     return std::nullopt;
@@ -76,9 +167,17 @@ float StoredTemperature(std::int16_t counts) {
 }
 
 double LinearValue(const Conversion& conversion, std::string_view field) {
+  return LinearValue(conversion, LeadingNumber(field));
+}
+
+double LinearValue(const Conversion& conversion, double number) {
   // A multiplication or division by 1 is exact, so each channel gets exactly the one operation
-  // its conversion names.
-  return LeadingNumber(field) * conversion.multiply / conversion.divide;
+  // its conversion names; one by 1 is left out, which gives the same bits without the cost
+  // of a division.
+  double value = number;
+  if (conversion.multiply != 1) value *= conversion.multiply;
+  if (conversion.divide != 1) value /= conversion.divide;
+  return value;
 }
 
 namespace {
@@ -90,6 +189,16 @@ std::optional<float> ToSingle(double value) {
   constexpr double kLimit = 0x1.ffffffp+127;
   if (!(std::fabs(value) < kLimit)) return std::nullopt;
   return static_cast<float>(value);
+}
+
+// `to` becomes `text`. A slot's next report is mostly as long as its last one, and copying it
+// over the old bytes costs a fraction of a general assignment.
+void CopyInto(std::string& to, std::string_view text) {
+  if (to.size() == text.size()) {
+    std::copy(text.begin(), text.end(), to.begin());
+  } else {
+    to.assign(text);
+  }
 }
 
 }  // namespace
@@ -115,23 +224,26 @@ FrameRecord* DecodeReportInto(DecoderSession& session, std::string_view line,
   std::array<float, kChannelCount> values;
   for (std::size_t ch = 0; ch < values.size(); ++ch) {
     const Conversion& conversion = session.channels[ch].conversion;
-    const std::string_view field = report.ChannelField(ch);
+    const double number = report.ChannelNumber(ch);
     if (conversion.kind == Conversion::Kind::kTemperature) {
-      const std::optional<std::int16_t> counts = TemperatureCounts(field);
+      const std::optional<std::int16_t> counts = TemperatureCounts(number);
       if (!counts) return fail(ReportError::kCountsOutOfRange);
       values[ch] = StoredTemperature(*counts);
     } else {
-      const std::optional<float> value = ToSingle(LinearValue(conversion, field));
+      const std::optional<float> value = ToSingle(LinearValue(conversion, number));
       if (!value) return fail(ReportError::kValueOutOfRange);
       values[ch] = *value;
     }
   }
 
   FrameRecord& slot = session.frames[static_cast<std::size_t>(seq)];
-  slot.Text = report.ReportText;
-  session.frameList.Append(report.Field(0));
+  CopyInto(slot.Text, report.ReportText);
+  // From here on the report views the slot's copy, whose fields stand where the line's did:
+  // the line may be gone while the report is still in use.
+  report.ReportText = slot.Text;
+  session.frameList.Append(report.Label());
   slot.Values = values;
-  slot.StatusBits = report.StatusBits();
+  CopyInto(slot.StatusBits, report.StatusBits());
   return &slot;
 }
 

@@ -15,31 +15,42 @@ namespace vesk {
 
 // The parsed form of one telemetry report: field 0 the label, then one field per channel, then
 // the status bits (fields 0 to 6). Only those are kept; the report text keeps whatever follows.
+// The report holds no bytes of its own: its text is a view, and so are its fields.
 class TelemetryReport {
  public:
   static constexpr std::size_t kUsedFields = kChannelCount + 2;
 
-  std::string ReportText;  // the line from its first "T#" to the end
+  // The line from its first "T#" to the end. After DecodeReport, the text as the frame's slot
+  // keeps it: valid until a later frame of the same sequence number replaces that slot.
+  std::string_view ReportText;
 
   // Field `index` (0 to 6) of the report text cut at every ","; empty past the last one.
   [[nodiscard]] std::string_view Field(std::size_t index) const {
     if (index >= fieldCount_) return {};
-    return std::string_view(ReportText).substr(fields_[index].begin, fields_[index].length);
+    return ReportText.substr(fields_[index].begin, fields_[index].length);
   }
   [[nodiscard]] std::string_view Label() const { return Field(0); }
   [[nodiscard]] std::string_view ChannelField(std::size_t ch) const { return Field(ch + 1); }
   [[nodiscard]] std::string_view StatusBits() const { return Field(kChannelCount + 1); }
   [[nodiscard]] std::size_t FieldCount() const { return fieldCount_; }
+  // LeadingNumber(ChannelField(ch)), read while the fields were cut.
+  [[nodiscard]] double ChannelNumber(std::size_t ch) const { return numbers_[ch]; }
 
-  // Cuts `reportText` into fields; false when it has fewer than seven.
+  // Cuts `reportText`, which must outlive the report, into fields and reads the channel
+  // fields' numbers; false when it has fewer than seven fields.
   bool Assign(std::string_view reportText);
 
  private:
+  // Assign for a report of the usual layout, with three-digit channel fields; false, having
+  // changed nothing that Assign does not set again, for any other.
+  bool AssignUsual(std::string_view reportText);
+
   struct Span {
     std::size_t begin = 0;
     std::size_t length = 0;
   };
   std::array<Span, kUsedFields> fields_{};
+  std::array<double, kChannelCount> numbers_{};
   std::size_t fieldCount_ = 0;
 };
 
@@ -64,8 +75,8 @@ enum class ReportError {
 std::optional<TelemetryReport> DecodeReport(DecoderSession& session, std::string_view line,
                                             ReportError* why = nullptr);
 
-// DecodeReport into `report`, reusing its storage: for the decode run, which decodes reports
-// by the hundred thousand. Returns the slot it stored, or nullptr.
+// DecodeReport into `report`: for the decode run, which decodes reports by the hundred
+// thousand. Returns the slot it stored, or nullptr.
 FrameRecord* DecodeReportInto(DecoderSession& session, std::string_view line,
                               TelemetryReport& report, ReportError* why = nullptr);
 
@@ -75,6 +86,8 @@ FrameRecord* DecodeReportInto(DecoderSession& session, std::string_view line,
 // The 16-bit temperature count of a temperature field: LeadingNumber rounded halves to even.
 // Nothing when it is not finite or lies outside -32768 to 32767.
 [[nodiscard]] std::optional<std::int16_t> TemperatureCounts(std::string_view field);
+// The same for a field whose LeadingNumber is `number`.
+[[nodiscard]] std::optional<std::int16_t> TemperatureCounts(double number);
 
 // The temperature stored for a count: TempFromCounts rounded to hundredths as its
 // HundredthsText form shows it, read back.
@@ -82,5 +95,7 @@ FrameRecord* DecodeReportInto(DecoderSession& session, std::string_view line,
 
 // The value of a field under a linear conversion, in double precision: volts or mA.
 [[nodiscard]] double LinearValue(const Conversion& conversion, std::string_view field);
+// The same for a field whose LeadingNumber is `number`.
+[[nodiscard]] double LinearValue(const Conversion& conversion, double number);
 
 }  // namespace vesk

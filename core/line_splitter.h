@@ -1,6 +1,9 @@
 #pragma once
 
+#include <string.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -22,14 +25,16 @@ inline const char* FindTag(const char* p, const char* end) {
   return end;
 }
 
+// The number of CRs in [p, end), counted without a call per line.
+[[nodiscard]] std::size_t CountCr(const char* p, const char* end);
+
 // Cuts the log's bytes into lines. The first line end of the log decides how it reads: after a
 // CR first, CR LF or CR alone ends a line and a lone LF is text; after an LF first, an LF ends
 // a line too (CR LF still counts once). The end marks are not part of the line.
 class LineSplitter {
  public:
-  // Calls `emit(line, tagged)` for every line completed by `bytes`; `tagged` is IsTagged(line),
-  // found with one search over the whole chunk rather than one per line, since most lines of
-  // a log are not tagged.
+  // Calls `emit(line)` for every tagged line (IsTagged) completed by `bytes`; the others are
+  // only counted, since most lines of a log are not tagged and play no part in anything.
   template <typename Emit>
   void Feed(std::string_view bytes, Emit&& emit) {
     const char* p = bytes.data();
@@ -39,6 +44,34 @@ class LineSplitter {
       if (*p == '\n') ++p;
       afterCr_ = false;
     }
+    p = FeedLineByLine(p, end, emit);
+    if (p != nullptr) FeedCrLines(p, end, emit);
+  }
+
+  // The last line, which needs no end mark.
+  template <typename Emit>
+  void Finish(Emit&& emit) {
+    if (hasPending_) Complete({}, false, emit);
+  }
+  // Whether a line without its end mark is held.
+  [[nodiscard]] bool HoldsLine() const { return hasPending_; }
+  // Drops an incomplete last line.
+  void DropPending() {
+    pending_.clear();
+    hasPending_ = false;
+  }
+
+  // The lines completed so far, tagged or not: inside `emit`, the number of its line.
+  [[nodiscard]] std::uint64_t Lines() const { return lines_; }
+
+ private:
+  enum class Mode { kUnknown, kCr, kLf };
+
+  // Takes the lines of [p, end) one by one for as long as the log's line ends are not yet
+  // known, are LF, or a line begun in an earlier chunk is still open. Returns where the CR
+  // lines begin for FeedCrLines, or nullptr when the chunk is used up.
+  template <typename Emit>
+  const char* FeedLineByLine(const char* p, const char* const end, Emit& emit) {
     // The next CR and LF at or after `p`, each searched once per chunk with memchr, so that
     // a log that never holds one of them is not scanned again for every line.
     const char* nextCr = nullptr;
@@ -58,11 +91,12 @@ class LineSplitter {
       return nextTag;
     };
     while (p < end) {
+      if (mode_ == Mode::kCr && !hasPending_) return p;
       const char* const lineEnd = std::min(next(nextCr, '\r'), next(nextLf, '\n'));
       if (lineEnd == end) {
         pending_.append(p, end);
         hasPending_ = true;
-        return;
+        return nullptr;
       }
       if (mode_ == Mode::kUnknown) {
         mode_ = *lineEnd == '\r' ? Mode::kCr : Mode::kLf;
@@ -71,43 +105,71 @@ class LineSplitter {
       // "VESK" holds no line end, so a match that starts inside the line lies inside it.
       Complete(std::string_view(p, static_cast<std::size_t>(lineEnd - p)), nextTagged() < lineEnd,
                emit);
-      p = lineEnd + 1;
-      if (*lineEnd == '\r') {
-        if (p == end) {
-          afterCr_ = true;
-        } else if (*p == '\n') {
-          ++p;
-        }
+      p = AfterLineEnd(lineEnd, end);
+    }
+    return nullptr;
+  }
+
+  // The lines of [p, end) in a log whose lines end at a CR, no line open. Every CR ends one
+  // line there (CR LF counts once, at its CR), so the lines between two tagged ones are only
+  // counted, and the bytes are searched for the tag, not cut at every line: the tagged line is
+  // the one around the tag, from just after the last CR before it to the first CR after it.
+  template <typename Emit>
+  void FeedCrLines(const char* p, const char* const end, Emit& emit) {
+    while (p < end) {
+      const char* const tag = FindTag(p, end);
+      const char* lineStart = p;
+      if (const void* cr = ::memrchr(p, '\r', static_cast<std::size_t>(tag - p))) {
+        const char* const lastEnd = static_cast<const char*>(cr);
+        lines_ += CountCr(p, lastEnd + 1);
+        lineStart = AfterLineEnd(lastEnd, end);
       }
+      if (tag == end) {
+        // No tag in the rest of the chunk: keep its last, unfinished line for the next one.
+        if (lineStart < end) {
+          pending_.assign(lineStart, end);
+          hasPending_ = true;
+        }
+        return;
+      }
+      const void* cr = std::memchr(tag, '\r', static_cast<std::size_t>(end - tag));
+      if (cr == nullptr) {
+        pending_.assign(lineStart, end);
+        hasPending_ = true;
+        return;
+      }
+      const char* const lineEnd = static_cast<const char*>(cr);
+      ++lines_;
+      emit(std::string_view(lineStart, static_cast<std::size_t>(lineEnd - lineStart)));
+      p = AfterLineEnd(lineEnd, end);
     }
   }
 
-  // The last line, which needs no end mark.
-  template <typename Emit>
-  void Finish(Emit&& emit) {
-    if (hasPending_) Complete({}, false, emit);
+  // Where the next line starts after the line end at `lineEnd`: past the LF of a CR LF, or, for
+  // a CR that ends the chunk, at the end, the LF being looked for in the next chunk.
+  const char* AfterLineEnd(const char* lineEnd, const char* const end) {
+    const char* p = lineEnd + 1;
+    if (*lineEnd == '\r') {
+      if (p == end) {
+        afterCr_ = true;
+      } else if (*p == '\n') {
+        ++p;
+      }
+    }
+    return p;
   }
-  // Whether a line without its end mark is held.
-  [[nodiscard]] bool HoldsLine() const { return hasPending_; }
-  // Drops an incomplete last line.
-  void DropPending() {
-    pending_.clear();
-    hasPending_ = false;
-  }
-
- private:
-  enum class Mode { kUnknown, kCr, kLf };
 
   // A line that began in an earlier chunk is searched for the tag whole.
   template <typename Emit>
-  void Complete(std::string_view tail, bool tailTagged, Emit&& emit) {
+  void Complete(std::string_view tail, bool tailTagged, Emit& emit) {
+    ++lines_;
     if (hasPending_) {
       pending_.append(tail);
-      emit(std::string_view(pending_), IsTagged(pending_));
+      if (IsTagged(pending_)) emit(std::string_view(pending_));
       pending_.clear();
       hasPending_ = false;
-    } else {
-      emit(tail, tailTagged);
+    } else if (tailTagged) {
+      emit(tail);
     }
   }
 
@@ -115,6 +177,7 @@ class LineSplitter {
   bool afterCr_ = false;
   bool hasPending_ = false;
   std::string pending_;
+  std::uint64_t lines_ = 0;
 };
 
 }  // namespace vesk

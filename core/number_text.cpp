@@ -208,6 +208,17 @@ std::string GeneralText(double value, int digits, char decimalMark) {
   if (value == 0) return "0";
   if (std::isnan(value)) return "NaN";
   if (std::isinf(value)) return value < 0 ? "-Infinity" : "Infinity";
+  // A whole number of fewer than `digits` digits needs no rounding: its text is its digits.
+  // Most values are such (every current in mA), and this is far quicker than the general way.
+  constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  if (digits >= 1 && digits <= 15 && std::fabs(value) < kPowers[digits] &&
+      value == std::trunc(value)) {
+    char buffer[24];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, static_cast<std::int64_t>(value));
+    return std::string(buffer, result.ptr);
+  }
 
   const Decimal d = ToDecimal(value, digits);
   std::string text = d.negative ? "-" : "";
@@ -324,6 +335,10 @@ double RegionalNumber(std::string_view text, char decimalMark) {
 }
 
 std::int64_t SequenceNumber(std::string_view label) {
+  // The usual label, "T#" and three digits, is its digits' integer.
+  if (label.size() == 5 && IsDigit(label[2]) && IsDigit(label[3]) && IsDigit(label[4])) {
+    return (label[2] - '0') * 100 + (label[3] - '0') * 10 + (label[4] - '0');
+  }
   const std::string_view digits = label.size() > 2 ? label.substr(2, 3) : std::string_view();
   // The default rounding mode, which the program never changes, rounds halves to even.
   return static_cast<std::int64_t>(std::nearbyint(LeadingNumber(digits)));

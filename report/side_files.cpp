@@ -98,13 +98,13 @@ std::string TlmBlock(const TelemetryReport& report, const ChannelTable& channels
   AppendLine(block, report.ReportText);
   for (std::size_t ch = 0; ch < channels.size(); ++ch) {
     const ChannelDef& channel = channels[ch];
-    const std::string_view field = report.ChannelField(ch);
+    const double number = report.ChannelNumber(ch);
     std::string value;
     if (channel.conversion.kind == Conversion::Kind::kTemperature) {
-      const std::optional<std::int16_t> counts = TemperatureCounts(field);
+      const std::optional<std::int16_t> counts = TemperatureCounts(number);
       if (counts) value = HundredthsText(TempFromCounts(*counts), decimalMark);
     } else {
-      value = GeneralText(LinearValue(channel.conversion, field), 15, decimalMark);
+      value = GeneralText(LinearValue(channel.conversion, number), 15, decimalMark);
     }
     AppendLine(block, channel.Name, value, channel.Unit);
   }

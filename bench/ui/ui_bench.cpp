@@ -1,7 +1,8 @@
 // Times the window on one log, offscreen: the open command from the dialog's answer to the
 // normal pointer (and to the window painted afterwards), the same log opened a second time in
 // the same window (whose pane then holds both runs' echoes), and the channel chart of the
-// run's frames from ShowChannelChart to the chart painted once. Prints best-of-RUNS seconds:
+// run's frames from ShowChannelChart to the chart painted once. Prints the median seconds of
+// RUNS runs:
 //   run_s painted_s second_s chart_s rows
 //
 // With --once, only the first open runs: for measuring the window's peak memory on one log.
@@ -332,10 +333,7 @@ int main(int argc, char** argv) {
   if (memory) return MeasureMemory(log, tlm, raw);
   if (selector) return MeasureSelector(log, runs);
   if (followDelay) return MeasureFollowDelay(log);
-  double bestRun = 1e300;
-  double bestPainted = 1e300;
-  double bestSecond = 1e300;
-  double bestChart = 1e300;
+  std::vector<double> runTimes, paintedTimes, secondTimes, chartTimes;
   int rows = 0;
   for (int r = 0; r < runs; ++r) {
     // A fresh window each time: the log pane keeps every echo until the window goes.
@@ -349,13 +347,13 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents();
     form.repaint();
     const Clock::time_point painted = Clock::now();
-    bestRun = std::min(bestRun, Seconds(start, pointer.normal));
-    bestPainted = std::min(bestPainted, Seconds(start, painted));
+    runTimes.push_back(Seconds(start, pointer.normal));
+    paintedTimes.push_back(Seconds(start, painted));
     if (once) continue;
 
     const Clock::time_point again = Clock::now();
     form.OpenCommand();
-    bestSecond = std::min(bestSecond, Seconds(again, pointer.normal));
+    secondTimes.push_back(Seconds(again, pointer.normal));
     QCoreApplication::processEvents();
 
     auto* chart = form.findChild<vesk::ui::ChartWidget*>(QStringLiteral("MSChart1"));
@@ -364,9 +362,16 @@ int main(int argc, char** argv) {
     chart->Redraw();
     QCoreApplication::processEvents();
     chart->viewport()->repaint();
-    bestChart = std::min(bestChart, Seconds(chartStart, Clock::now()));
+    chartTimes.push_back(Seconds(chartStart, Clock::now()));
     rows = chart->RowCount();
   }
-  std::printf("%.4f %.4f %.4f %.4f %d\n", bestRun, bestPainted, bestSecond, bestChart, rows);
+  auto median = [](std::vector<double> times) {
+    if (times.empty()) return 0.0;
+    std::sort(times.begin(), times.end());
+    const std::size_t n = times.size();
+    return n % 2 == 1 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
+  };
+  std::printf("%.4f %.4f %.4f %.4f %d\n", median(runTimes), median(paintedTimes),
+              median(secondTimes), median(chartTimes), rows);
   return 0;
 }

@@ -1,46 +1,66 @@
 #!/usr/bin/env bash
-# Times the window against the batch tool on the same logs (100,000 and 1,000,000 lines, about
-# one in four tagged), with the side files on and off, offscreen, and prints the ratios next to
-# their targets; then the window's resident memory after one and after three opens of the
-# 1,000,000-line log, against the bytes the pane echoes per open; then the log pane following a
-# log: runs of 5 lines at the end of a pane of 250,000 lines.
+# Times the window on the same logs as bench/run.sh (100,000 and 1,000,000 lines, about one in
+# four tagged), with the side files on and off, offscreen, against `grep -c VESK` on the same
+# file, and prints the ratios next to their targets; then the window's resident memory after
+# one and after three opens of the 1,000,000-line log, against the bytes the pane echoes per
+# open; then the log pane following a log: runs of 5 lines at the end of a pane of 250,000
+# lines. Each ratio is the median of interleaved pairs: one window open, then one grep.
 #   bench/ui/ui_bench.sh [BUILD_DIR]
+# BENCH_RUNS (default 15) pairs with the side files off, BENCH_ON_RUNS (default 5) with them on.
 set -euo pipefail
+export LC_ALL=C
 build=$(cd "${1:-build}" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-runs=${BENCH_RUNS:-3}
+runs=${BENCH_RUNS:-15}
+on_runs=${BENCH_ON_RUNS:-5}
 export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
-printf '%-9s %-6s %8s %8s %9s %9s %9s %8s %10s %9s\n' \
-  lines files frames cli_s window_s painted_s second_s chart_ms window/cli chart/run
+median() { sort -g | awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+echo "$(grep --version | head -n 1); medians of $runs pairs (side files off), $on_runs (on)"
+printf '%-9s %-6s %8s %8s %9s %9s %9s %8s %12s\n' \
+  lines files frames grep_s window_s painted_s second_s chart_ms window/grep
 for lines in 100000 1000000; do
   log="$work/pass$lines.txt"
   "$build/bench/vesk-make-log" "$lines" "$log"
-  for files in on off; do
+  cat "$log" >/dev/null
+  for files in off on; do
     args=()
-    [ "$files" = off ] && args=(--no-tlm --no-raw)
-    read -r cli_s _ < <("$build/bench/vesk-measure" "$runs" "$build/vesk-decoder-cli" "${args[@]}" "$log")
-    read -r run_s painted_s second_s chart_s rows < <("$build/bench/vesk-ui-bench" --runs "$runs" "${args[@]}" "$log")
-    awk -v l="$lines" -v f="$files" -v n="$rows" -v cli="$cli_s" -v run="$run_s" \
-      -v painted="$painted_s" -v second="$second_s" -v chart="$chart_s" \
-      'BEGIN { printf "%-9s %-6s %8d %8.4f %9.4f %9.4f %9.4f %8.1f %10.2f %9.3f\n", l, f, n, cli, run, painted, second, chart * 1000, run / cli, chart / run }'
+    n=$on_runs
+    if [ "$files" = off ]; then
+      args=(--no-tlm --no-raw)
+      n=$runs
+    fi
+    # One uncounted open first, for the page cache and the side files.
+    "$build/bench/vesk-ui-bench" --runs 1 "${args[@]}" "$log" >/dev/null
+    : >"$work/pairs"
+    for ((i = 0; i < n; i++)); do
+      read -r run_s painted_s second_s chart_s rows < <("$build/bench/vesk-ui-bench" --runs 1 "${args[@]}" "$log")
+      read -r grep_s _ < <("$build/bench/vesk-measure" 1 grep -c VESK "$log")
+      echo "$run_s $painted_s $second_s $chart_s $grep_s $rows" >>"$work/pairs"
+    done
+    col() { awk -v c="$1" '{ print $c }' "$work/pairs" | median; }
+    ratio=$(awk '{ print $1 / $5 }' "$work/pairs" | median)
+    awk -v l="$lines" -v f="$files" -v n="$(col 6)" -v g="$(col 5)" -v run="$(col 1)" \
+      -v painted="$(col 2)" -v second="$(col 3)" -v chart="$(col 4)" -v r="$ratio" \
+      'BEGIN { printf "%-9s %-6s %8d %8.4f %9.4f %9.4f %9.4f %8.1f %12.2f\n", l, f, n, g, run, painted, second, chart * 1000, r }'
   done
 done
-echo "targets at 1,000,000 lines: window/cli <= 2; chart_ms < 300 and chart/run < 0.1"
+echo "targets at 1,000,000 lines, side files off: window/grep <= 2; chart_ms (the chart refill) <= 20"
+echo "window_s: open command to the normal pointer; painted_s: to the window painted after it;"
+echo "second_s: the same log opened again in the same window"
+echo "chart_ms: ShowChannelChart of every frame to the chart painted once"
 log="$work/pass1000000.txt"
-read -r quiet_s _ < <("$build/bench/vesk-ui-bench" --runs "$runs" --no-progress --once "$log")
-read -r shown_s _ < <("$build/bench/vesk-ui-bench" --runs "$runs" --once "$log")
+read -r quiet_s _ < <("$build/bench/vesk-ui-bench" --runs "$on_runs" --no-progress --once "$log")
+read -r shown_s _ < <("$build/bench/vesk-ui-bench" --runs "$on_runs" --once "$log")
 read -r paint_ms < <("$build/bench/vesk-ui-bench" --progress-paint)
 awk -v q="$quiet_s" -v p="$shown_s" -v paint="$paint_ms" \
   'BEGIN { paints = int((p * 1000 - 200) / 100) + 1; if (paints < 0) paints = 0;
            printf "progress in the status line, 1,000,000 lines, side files on: %.4f s without, %.4f s with it (%+.1f %%, mostly noise);\n", q, p, (p / q - 1) * 100;
            printf "  its cost: %d repaints of %.3f ms = %.1f ms, %.2f %% of the run (target: under 2 %%)\n", paints, paint, paints * paint, paints * paint / (p * 10) }'
-echo "window_s: open command to the normal pointer; painted_s: to the window painted after it;"
-echo "second_s: the same log opened again in the same window"
-echo "chart_ms: ShowChannelChart of every frame to the chart painted once"
 echo
 
 read -r selector_s entries < <("$build/bench/vesk-ui-bench" --runs "$runs" --selector "$log")

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <stdexcept>
+#include <string>
+
 #include "core/channels.h"
 #include "core/line_decoder.h"
 #include "core/number_text.h"
@@ -65,6 +69,26 @@ TEST_F(FrameStoreTest, DuplicateSequenceKeepsBothLabelsAndTheLatestFrame) {
   EXPECT_EQ(slot.Values[0], 3.0f);
   EXPECT_EQ(slot.StatusBits, "10100000 x");
   EXPECT_EQ(slot.Text, "T#005,030,1,1,1,1,10100000 x");
+}
+
+// The list keeps a label's bytes after "T#" in a fixed entry: a shorter label, any byte, and
+// entries beyond the first block come back as they went in.
+TEST(FrameList, GivesBackEveryLabelAsAppended) {
+  using namespace std::string_literals;
+  const std::string labels[] = {"T#123", "T#", "T#1", "T#12", "T#\0\xFF\x80"s, "T#,,"};
+  FrameList list;
+  for (int round = 0; round < 3000; ++round) {
+    for (const std::string& label : labels) list.Append(label);
+  }
+  ASSERT_EQ(list.Count(), 3000 * std::size(labels));
+  for (std::size_t i = 0; i < list.Count(); ++i) {
+    ASSERT_EQ(list.At(i), labels[i % std::size(labels)]) << "entry " << i;
+  }
+  EXPECT_THROW((void)list.At(list.Count()), std::out_of_range);
+  list.Clear();
+  EXPECT_EQ(list.Count(), 0u);
+  list.Append("T#9");
+  EXPECT_EQ(list.At(0), "T#9");
 }
 
 TEST_F(FrameStoreTest, EmptyingTheListKeepsTheSlots) {

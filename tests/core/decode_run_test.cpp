@@ -163,6 +163,47 @@ TEST_F(DecodeRunTest, LineNumbersCountEveryLine) {
   EXPECT_EQ(recorder.events[4], "not decoded @5: fewer than seven fields");
 }
 
+// Logs whose lines end at a CR are searched for the tag and only the tagged lines cut out;
+// the others are counted. Every read boundary must give the same lines and line numbers: a
+// tag, a CR LF or a report torn by a read, a CR that ends a read, a 'V' that is no tag.
+TEST_F(DecodeRunTest, TaggedLinesAndTheirNumbersHoldAtEveryReadBoundary) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> events;  // "tagged" and "frame" events, in order
+  };
+  const Case cases[] = {
+      {"CR LF, untagged lines between",
+       "a V..K VES\r\nVESK T#001,1,1,1,1,1,1\r\nb\r\n\r\nc VESK T#002,9,8,7,6,5,4\r\nd",
+       {"tagged VESK T#001,1,1,1,1,1,1", "frame T#001 @2", "tagged c VESK T#002,9,8,7,6,5,4",
+        "frame T#002 @5"}},
+      {"CR alone, lone LFs are text",
+       "a\rb\nVESK T#003,1,1,1,1,1,1\rc\r\nVESK\nT#004,1,1,1,1,1,1\r",
+       {"tagged b\nVESK T#003,1,1,1,1,1,1", "frame T#003 @2", "tagged VESK\nT#004,1,1,1,1,1,1",
+        "frame T#004 @4"}},
+      {"tagged first and last line, no end mark",
+       "VESK T#005,1,1,1,1,1,1\r\n\r\r\nVESK T#006,1,1,1,1,1,1",
+       {"tagged VESK T#005,1,1,1,1,1,1", "frame T#005 @1", "tagged VESK T#006,1,1,1,1,1,1",
+        "frame T#006 @4"}},
+      {"two tags in one line",
+       "x\r\nVESK VESK T#007,1,1,1,1,1,1\r\n",
+       {"tagged VESK VESK T#007,1,1,1,1,1,1", "frame T#007 @2"}},
+  };
+  session.WriteTLMFile = session.WriteRawFile = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (std::size_t piece = 1; piece <= c.bytes.size(); ++piece) {
+      Recorder events;
+      DecodeLog(session, *std::make_unique<PieceSource>(c.bytes, piece), "log", events, files);
+      std::vector<std::string> seen;
+      for (const std::string& e : events.events) {
+        if (e.rfind("tagged ", 0) == 0 || e.rfind("frame ", 0) == 0) seen.push_back(e);
+      }
+      EXPECT_EQ(seen, c.events) << "pieces of " << piece;
+    }
+  }
+}
+
 TEST_F(DecodeRunTest, EmptyLogIsARunWithNoLines) {
   WriteBytes(dir.Path("pass.txt"), "");
   const RunOutcome outcome = Run("pass.txt");

@@ -1,6 +1,8 @@
 #include "core/line_decoder.h"
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/number_text.h"
 #include "tests/test_support.h"
@@ -116,6 +118,60 @@ TEST_F(LineDecoderTest, FieldsAreCutAtEveryComma) {
   EXPECT_EQ(report->Label(), "T#1");
   EXPECT_EQ(session.frames[1].Values[0], 0.2f);
   EXPECT_EQ(session.frames[1].StatusBits, "7");
+}
+
+// Reports of the usual layout (five three-digit fields) are cut and read in one go; those
+// that are nearly so go the long way. Both must give the fields of a plain cut at every comma
+// and LeadingNumber of each channel field.
+TEST(TelemetryReport, FieldsAndNumbersAreThoseOfAPlainCut) {
+  const char* const reports[] = {
+      "T#123,125,040,030,010,100,10100000",      // the usual layout
+      "T#123,125,040,030,010,100,",              // ... with empty status bits
+      "T#123,125,040,030,010,100,1,x,y",         // ... and fields after the bits
+      "T#1,2,125,040,030,010,100,1",             // a label shorter than five bytes
+      "T#,2,3,125,040,030,010,100,1",            // a label of "T#" alone
+      "T#123,1250,040,030,010,100,1",            // a four-digit field
+      "T#123,12,040,030,010,100,1",              // a two-digit field
+      "T#123,-12,+40,1.5,1e2,&HFF,1",            // signs, a decimal mark, exponent, hexadecimal
+      "T#123,12a, 40,0 3,,100,1",                // letters and blanks
+      "T#123,125,040,030,010,10",                // the line ends inside the last channel field
+      "T#123,125,040,030,010,100",               // ... or at its end: six fields
+      "T#123,0000000000000001234567,1,1,1,1,1",  // more digits than the quick reading takes
+  };
+  auto check = [](std::string_view text) {
+    TelemetryReport report;
+    std::vector<std::string_view> cut;
+    for (std::string_view rest = text;;) {
+      const std::size_t comma = rest.find(',');
+      cut.push_back(rest.substr(0, comma));
+      if (comma == std::string_view::npos) break;
+      rest.remove_prefix(comma + 1);
+    }
+    EXPECT_EQ(report.Assign(text), cut.size() >= TelemetryReport::kUsedFields);
+    for (std::size_t i = 0; i < TelemetryReport::kUsedFields; ++i) {
+      EXPECT_EQ(report.Field(i), i < cut.size() ? cut[i] : std::string_view()) << "field " << i;
+    }
+    for (std::size_t ch = 0; ch < kChannelCount; ++ch) {
+      EXPECT_EQ(report.ChannelNumber(ch), LeadingNumber(report.ChannelField(ch)))
+          << "channel " << ch;
+    }
+  };
+  for (const char* const text : reports) {
+    SCOPED_TRACE(text);
+    check(text);
+  }
+  // Every byte of a usual report replaced by every other byte: the quick reading must turn
+  // down each report that is not of its layout any more, and read each one that still is.
+  const std::string usual = reports[0];
+  for (std::size_t pos = 0; pos < usual.size(); ++pos) {
+    for (int byte = 0; byte < 256; ++byte) {
+      std::string text = usual;
+      text[pos] = static_cast<char>(byte);
+      SCOPED_TRACE(testing::Message() << "byte " << byte << " at " << pos);
+      check(text);
+      if (testing::Test::HasFailure()) return;
+    }
+  }
 }
 
 TEST_F(LineDecoderTest, BytesPassThroughUnchanged) {

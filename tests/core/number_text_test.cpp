@@ -99,6 +99,11 @@ TEST_P(NumberTextMarkTest, GeneralTextRoundsToSignificantDigits) {
       {0.0000015, 7, "1.5E-06"},
       {1e20, 7, "1E+20"},
       {12345678, 7, "1.234568E+07"},
+      {9999999, 7, "9999999"},  // whole numbers: as many digits as fit, then exponent form
+      {10000000, 7, "1E+07"},
+      {-80, 15, "-80"},
+      {999999999999999, 15, "999999999999999"},
+      {1e15, 15, "1E+15"},
       {9999999.6, 7, "1E+07"},
       {1e100, 15, "1E+100"},
       {0, 7, "0"},
