@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "cli/batch_output.h"
+#include "cli/listen_loop.h"
 #include "cli/options.h"
 #include "cli/wait_loop.h"
 #include "core/channels.h"
@@ -40,30 +41,35 @@ int RunBatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
   // A followed run takes the signals from its start: one during the first read ends the run at
   // the next line boundary, with its summary.
   std::optional<SignalWait> signals;
-  if (options.follow) signals.emplace();
+  if (options.follow || options.kiss) signals.emplace();
   int status = 0;
-  for (const std::string& log : options.logs) {
-    InitChannels(session.channels);
-    session.SelectedPath = log;
-    std::function<bool()> stop;
-    if (signals) stop = [&signals] { return signals->Stopped(); };
-    BatchOutput::Observer observer(output, log, stop);
-    FollowedRun run(session, observer, files);
-    RunOutcome outcome = run.Run(log, options.follow);
-    std::vector<RunProblem> unprinted = outcome.problems;
-    std::string ended;
-    if (run.Following()) {
-      // Problems go out as they come while following, which may last for hours.
-      output.Problems(unprinted);
-      unprinted.clear();
-      // Without a watch the log is looked at on the run's timeout alone, which loses nothing.
-      notices.Watch(log);
-      ended = FollowUntilStopped(run, notices, *signals, [&](const DecodeRun::Appended& look) {
-        output.Problems(look.problems);
-      });
-      outcome = run.Outcome();
+  if (options.kiss) {
+    // The one LOG, written from the TNC and decoded as it grows.
+    status = ListenUntilStopped(options, session, files, output, *signals);
+  } else {
+    for (const std::string& log : options.logs) {
+      InitChannels(session.channels);
+      session.SelectedPath = log;
+      std::function<bool()> stop;
+      if (signals) stop = [&signals] { return signals->Stopped(); };
+      BatchOutput::Observer observer(output, log, stop);
+      FollowedRun run(session, observer, files);
+      RunOutcome outcome = run.Run(log, options.follow);
+      std::vector<RunProblem> unprinted = outcome.problems;
+      std::string ended;
+      if (run.Following()) {
+        // Problems go out as they come while following, which may last for hours.
+        output.Problems(unprinted);
+        unprinted.clear();
+        // Without a watch the log is looked at on the run's timeout alone, which loses nothing.
+        notices.Watch(log);
+        ended = FollowUntilStopped(run, notices, *signals, [&](const DecodeRun::Appended& look) {
+          output.Problems(look.problems);
+        });
+        outcome = run.Outcome();
+      }
+      status = std::max(status, output.LogDone(log, outcome, unprinted, ended));
     }
-    status = std::max(status, output.LogDone(log, outcome, unprinted, ended));
   }
   output.Flush();
   if (std::ferror(out)) {

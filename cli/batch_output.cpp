@@ -52,12 +52,27 @@ int BatchOutput::LogDone(const std::string& log, const RunOutcome& outcome,
   return outcome.Clean() && followingEnded.empty() ? 0 : 1;
 }
 
-std::string SummaryLine(const std::string& log, const RunOutcome& outcome) {
+int BatchOutput::ListeningDone(const std::string& log, const RunOutcome& outcome,
+                               const std::vector<RunProblem>& problems, const std::string& heard,
+                               const std::string& listeningEnded) {
+  if (outcome.ran) Put(csv_ ? err_ : out_, SummaryLine(log, outcome, heard));
+  Problems(problems);
+  if (!listeningEnded.empty()) Tell(log, "no longer listening: " + listeningEnded);
+  return outcome.Clean() && listeningEnded.empty() ? 0 : 1;
+}
+
+void BatchOutput::Tell(const std::string& about, const std::string& text) {
+  Flush();
+  Put(err_, "vesk-decoder-cli: " + about + ": " + text + "\n");
+}
+
+std::string SummaryLine(const std::string& log, const RunOutcome& outcome, std::string_view more) {
   std::string line = log + ": ";
   line += outcome.frameCount == 0 ? std::string("no VESK frames found")
                                   : Counted(outcome.frameCount, "frame", "frames");
   line += ", " + Counted(outcome.taggedLines, "tagged line", "tagged lines");
   line += ", " + Counted(outcome.reportsNotDecoded, "report not decoded", "reports not decoded");
+  if (!more.empty()) line += ", " + std::string(more);
   return line + "\n";
 }
 

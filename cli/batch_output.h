@@ -44,6 +44,14 @@ class BatchOutput {
   // clean run, 1 otherwise.
   int LogDone(const std::string& log, const RunOutcome& outcome,
               const std::vector<RunProblem>& problems, const std::string& followingEnded);
+  // The end of listening into `log`: its summary line with what was heard ("61 packets heard,
+  // 3 not understood"), the problems not yet printed and, when listening ended by itself, why.
+  // Returns the exit status as LogDone does.
+  int ListeningDone(const std::string& log, const RunOutcome& outcome,
+                    const std::vector<RunProblem>& problems, const std::string& heard,
+                    const std::string& listeningEnded);
+  // Tells on standard error, as "vesk-decoder-cli: ABOUT: TEXT".
+  void Tell(const std::string& about, const std::string& text);
   // The rows so far go out at once.
   void Flush() { std::fflush(out_); }
 
@@ -60,7 +68,9 @@ class BatchOutput {
   bool headerDone_ = false;
 };
 
-// The summary line of a run: "LOG: 3 frames, 4 tagged lines, 1 report not decoded".
-[[nodiscard]] std::string SummaryLine(const std::string& log, const RunOutcome& outcome);
+// The summary line of a run: "LOG: 3 frames, 4 tagged lines, 1 report not decoded", with
+// ", " and `more` before the line end when `more` is given.
+[[nodiscard]] std::string SummaryLine(const std::string& log, const RunOutcome& outcome,
+                                      std::string_view more = {});
 
 }  // namespace vesk

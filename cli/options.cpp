@@ -1,5 +1,7 @@
 #include "cli/options.h"
 
+#include <iterator>
+
 #include "core/version.h"
 
 namespace vesk {
@@ -8,6 +10,8 @@ namespace {
 constexpr char kUsage[] =
     "Usage: vesk-decoder-cli [--no-tlm] [--no-raw] [--csv] [--verbose] LOG...\n"
     "       vesk-decoder-cli --follow [--no-tlm] [--no-raw] [--csv] [--verbose] LOG\n"
+    "       vesk-decoder-cli --kiss ADDRESS [--baud N] [--no-tlm] [--no-raw] [--csv] [--verbose] "
+    "LOG\n"
     "Decodes the VESK telemetry frames of each LOG and writes its .tlm report and .raw copy\n"
     "next to it.\n"
     "  --no-tlm   do not write the .tlm report\n"
@@ -17,10 +21,18 @@ constexpr char kUsage[] =
     "  --verbose  tell on standard error why a tagged report was not decoded\n"
     "  --follow   go on reading the lines appended to LOG while the receiver writes it,\n"
     "             until SIGINT (Ctrl+C) or SIGTERM; CSV rows are flushed as they come\n"
+    "  --kiss ADDRESS\n"
+    "             listen to the KISS TNC at ADDRESS (HOST:PORT of a software modem, such as\n"
+    "             localhost:8001, or a serial device such as /dev/ttyUSB0) until SIGINT or\n"
+    "             SIGTERM: each packet heard is appended to LOG as a line and decoded at once;\n"
+    "             LOG is created when missing; --verbose also tells each frame not understood\n"
+    "  --baud N   the serial device's baud rate: 1200, 2400, 4800, 9600 (the default), 19200,\n"
+    "             38400, 57600 or 115200\n"
     "  --help     show this text\n"
     "  --version  show the program's version\n"
     "Exit status: 0 when every log was read and every side file written, 1 otherwise (also\n"
-    "when a followed log is truncated or replaced), 2 for a usage error.\n";
+    "when a followed log is truncated or replaced, or the LOG listened into cannot be\n"
+    "written), 2 for a usage error.\n";
 
 ParsedCommand UsageError(const std::string& reason) {
   ParsedCommand command;
@@ -35,7 +47,10 @@ ParsedCommand ParseBatchCommand(const std::vector<std::string>& args) {
   ParsedCommand command;
   BatchOptions& options = command.options;
   bool optionsEnded = false;
-  for (const std::string& arg : args) {
+  std::optional<std::string> kiss;
+  std::optional<std::string> baud;
+  for (auto it = args.begin(); it != args.end(); ++it) {
+    const std::string& arg = *it;
     if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
       options.logs.push_back(arg);
     } else if (arg == "--") {
@@ -50,6 +65,11 @@ ParsedCommand ParseBatchCommand(const std::vector<std::string>& args) {
       options.verbose = true;
     } else if (arg == "--follow") {
       options.follow = true;
+    } else if (arg == "--kiss" || arg == "--baud") {
+      if (std::next(it) == args.end()) {
+        return UsageError(arg + (arg == "--kiss" ? " needs an ADDRESS" : " needs a baud rate"));
+      }
+      (arg == "--kiss" ? kiss : baud) = *++it;
     } else if (arg == "--help") {
       command.exitStatus = 0;
       command.out = kUsage;
@@ -64,6 +84,22 @@ ParsedCommand ParseBatchCommand(const std::vector<std::string>& args) {
   }
   if (options.logs.empty()) return UsageError("no LOG given");
   if (options.follow && options.logs.size() > 1) return UsageError("--follow takes one LOG");
+  if (baud && !kiss) return UsageError("--baud needs --kiss");
+  if (kiss) {
+    if (options.follow) return UsageError("--kiss and --follow cannot be used together");
+    if (options.logs.size() > 1) return UsageError("--kiss takes one LOG");
+    std::string error;
+    options.kiss = ParseTncAddress(*kiss, error);
+    if (!options.kiss) return UsageError(error);
+    if (baud) {
+      if (options.kiss->kind != TncAddress::Kind::kSerial) {
+        return UsageError("--baud is for a serial device, not for " + options.kiss->text);
+      }
+      const std::optional<int> rate = ParseBaud(*baud, error);
+      if (!rate) return UsageError(error);
+      options.kiss->baud = *rate;
+    }
+  }
   return command;
 }
 

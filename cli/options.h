@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "live/tnc_address.h"
+
 namespace vesk {
 
 // What the batch tool's command line asks for.
@@ -13,6 +15,7 @@ struct BatchOptions {
   bool csv = false;
   bool verbose = false;
   bool follow = false;
+  std::optional<TncAddress> kiss;  // --kiss: listen to this TNC and write its packets to the LOG
   std::vector<std::string> logs;
 };
 
@@ -26,8 +29,11 @@ struct ParsedCommand {
 };
 
 // Reads the arguments after the program name. Arguments that do not start with "-" (and every
-// argument after "--", and "-" alone) are LOGs. An unknown option, no LOG, or --follow with
-// more than one LOG is a usage error: status 2, the reason and the usage text in `err`.
+// argument after "--", and "-" alone) are LOGs; --kiss and --baud take the next argument as
+// their value. An unknown option, no LOG, --follow or --kiss with more than one LOG, --kiss with
+// --follow, a TNC address or baud rate that does not parse (with the parse's sentence), and
+// --baud without --kiss or with a TCP address are usage errors: status 2, the reason and the
+// usage text in `err`.
 // --help and --version answer with status 0 in `out`; arguments after them are not read.
 [[nodiscard]] ParsedCommand ParseBatchCommand(const std::vector<std::string>& args);
 

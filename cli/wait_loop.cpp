@@ -1,7 +1,5 @@
 #include "cli/wait_loop.h"
 
-#include <poll.h>
-
 #include <vector>
 
 namespace vesk {
@@ -40,11 +38,12 @@ bool SignalWait::Wait(std::span<Watched> watched, int timeoutMs) {
   if (Stopped()) return false;
   std::vector<pollfd> fds;
   fds.reserve(watched.size());
-  for (const Watched& w : watched) fds.push_back({w.fd, POLLIN, 0});
+  for (const Watched& w : watched) fds.push_back({w.fd, w.events, 0});
   const timespec timeout{timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};
   const int n = ::ppoll(fds.data(), fds.size(), timeoutMs < 0 ? nullptr : &timeout, &waitMask_);
   for (std::size_t i = 0; i < watched.size(); ++i) {
-    watched[i].readable = n > 0 && (fds[i].revents & (POLLIN | POLLERR | POLLHUP)) != 0;
+    watched[i].revents = n > 0 ? fds[i].revents : 0;
+    watched[i].readable = (watched[i].revents & (POLLIN | POLLERR | POLLHUP)) != 0;
   }
   return !Stopped();
 }

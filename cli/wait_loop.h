@@ -1,5 +1,6 @@
 #pragma once
 
+#include <poll.h>
 #include <signal.h>
 
 #include <csignal>
@@ -22,13 +23,15 @@ class SignalWait {
   SignalWait(const SignalWait&) = delete;
   SignalWait& operator=(const SignalWait&) = delete;
 
-  // A descriptor to wait on, and whether the latest Wait found it readable.
+  // A descriptor to wait on for poll()'s `events`, and what the latest Wait found on it.
   struct Watched {
     int fd = -1;  // -1: nothing to wait on
-    bool readable = false;
+    short events = POLLIN;
+    bool readable = false;  // readable, hung up or failed
+    short revents = 0;
   };
-  // Waits until one of `watched` is readable, `timeoutMs` have passed (-1: without a limit), or
-  // a stop was requested. False once a stop has been requested, also when it came before.
+  // Waits until one of `watched` is ready, `timeoutMs` have passed (-1: without a limit), or a
+  // stop was requested. False once a stop has been requested, also when it came before.
   bool Wait(std::span<Watched> watched, int timeoutMs);
   // Whether SIGINT or SIGTERM has come since construction.
   [[nodiscard]] bool Stopped() const;

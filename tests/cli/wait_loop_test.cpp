@@ -28,12 +28,16 @@ TEST(SignalWait, TellsWhichDescriptorsCanBeRead) {
   Pipe quiet;
   Pipe ready;
   ASSERT_EQ(::write(ready.fds[1], "x", 1), 1);
-  std::array<SignalWait::Watched, 3> watched = {
-      {{quiet.fds[0]}, {-1}, {ready.fds[0]}}};  // -1: a source without a descriptor
+  // -1: a source without a descriptor; POLLOUT, as a link's connect is waited for.
+  std::array<SignalWait::Watched, 4> watched = {
+      {{quiet.fds[0]}, {-1}, {ready.fds[0]}, {quiet.fds[1], POLLOUT}}};
   EXPECT_TRUE(signals.Wait(watched, 5000));
   EXPECT_FALSE(watched[0].readable);
   EXPECT_FALSE(watched[1].readable);
   EXPECT_TRUE(watched[2].readable);
+  EXPECT_EQ(watched[2].revents, POLLIN);
+  EXPECT_EQ(watched[3].revents, POLLOUT);
+  EXPECT_FALSE(watched[3].readable);
 
   std::array<SignalWait::Watched, 1> none = {{{quiet.fds[0]}}};
   EXPECT_TRUE(signals.Wait(none, 10));  // the timeout

@@ -1,7 +1,8 @@
 // The link and the recorder against a real software modem: Debian's direwolf hears a short pass
 // that gen_packets turned into audio, played into it at real-time speed, and serves the packets
 // over KISS TCP on a loopback port. The LOG written must hold exactly the packets the modem
-// printed on its console (and sent while the link was up).
+// printed on its console (and sent while the link was up), whether this process drives the link
+// or the batch tool listens.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -25,6 +26,7 @@
 
 #include "live/kiss_link.h"
 #include "live/log_recorder.h"
+#include "tests/cli/running_tool.h"
 #include "tests/live/link_support.h"
 #include "tests/test_files.h"
 
@@ -317,19 +319,20 @@ class DirewolfTest : public ::testing::Test {
     }
   }
 
-  void Play(Child& modem, KissLink& link, const std::string& audio) {
+  // `link`: the link driven in this process, or none when another process listens.
+  void Play(Child& modem, KissLink* link, const std::string& audio) {
     played_ = 0;
     Run(
-        modem, &link, [&] { return played_ == audio.size(); }, &audio);
+        modem, link, [&] { return played_ == audio.size(); }, &audio);
     EXPECT_EQ(played_, audio.size()) << "the audio was not played in time";
   }
 
   // Runs until the modem has printed `count` packets, and a little longer, so that the frame of
   // the last one has come over the link too.
-  void Hear(Child& modem, KissLink& link, std::size_t count) {
-    Run(modem, &link, [&] { return ConsolePackets(modem.Lines()).size() >= count; });
+  void Hear(Child& modem, KissLink* link, std::size_t count) {
+    Run(modem, link, [&] { return ConsolePackets(modem.Lines()).size() >= count; });
     const std::int64_t end = MonotonicMs() + 300;
-    Run(modem, &link, [&] { return MonotonicMs() >= end; });
+    Run(modem, link, [&] { return MonotonicMs() >= end; });
   }
 
   TempDir dir_;
@@ -371,8 +374,8 @@ TEST_F(DirewolfTest, LogHoldsTheModemsPackets) {
   link.Start(MonotonicMs());
   Run(*modem, &link, [&] { return link.CurrentState() == KissLink::State::kUp; });
   ASSERT_EQ(link.CurrentState(), KissLink::State::kUp) << modem->Printed();
-  Play(*modem, link, audio);
-  Hear(*modem, link, packets.size());
+  Play(*modem, &link, audio);
+  Hear(*modem, &link, packets.size());
   // The modem ends at the end of its input, and the link sees it go.
   modem->CloseInput();
   Run(*modem, &link, [&] { return link.CurrentState() == KissLink::State::kWaiting; });
@@ -402,8 +405,8 @@ TEST_F(DirewolfTest, ModemRestartedMidPassLosesAndDoublesNoLineSentWhileConnecte
   std::unique_ptr<Child> modem = StartModem();
   link.Start(MonotonicMs());
   Run(*modem, &link, [&] { return link.CurrentState() == KissLink::State::kUp; });
-  Play(*modem, link, audio1);
-  Hear(*modem, link, first.size());
+  Play(*modem, &link, audio1);
+  Hear(*modem, &link, first.size());
   // The modem is stopped between two packets and started again at once; its audio goes on
   // while the link waits to try again, so the first packets it hears reach no client.
   modem->Terminate();
@@ -411,8 +414,8 @@ TEST_F(DirewolfTest, ModemRestartedMidPassLosesAndDoublesNoLineSentWhileConnecte
   modem->Wait();
   const std::vector<std::string> sentBefore = ConsolePackets(LinesSentToClient(modem->Lines()));
   std::unique_ptr<Child> again = StartModem();
-  Play(*again, link, audio2);
-  Hear(*again, link, second.size());
+  Play(*again, &link, audio2);
+  Hear(*again, &link, second.size());
   again->CloseInput();
   Run(*again, &link, [&] { return link.CurrentState() == KissLink::State::kWaiting; });
   link.Stop();
@@ -430,6 +433,66 @@ TEST_F(DirewolfTest, ModemRestartedMidPassLosesAndDoublesNoLineSentWhileConnecte
   logged.erase(logged.begin());
   EXPECT_EQ(logged, expected);
   EXPECT_EQ(recording.ups, 2);
+}
+
+// The batch tool as the modem's client, through a restart of the modem mid-pass: its LOG holds
+// every packet the modem sent it, once, and what it printed and wrote while listening is what an
+// ordinary run over the finished LOG prints and writes.
+TEST_F(DirewolfTest, TheToolListeningGivesWhatAnOrdinaryRunOverItsLogGives) {
+  const std::vector<std::string> first = Pass(1, 7);
+  const std::vector<std::string> second = Pass(8, 8);
+  const std::string audio1 = Audio(first, "first");
+  const std::string audio2 = Audio(second, "second");
+  TempDir live;
+  const std::string address = "127.0.0.1:" + std::to_string(port_);
+
+  std::unique_ptr<Child> modem = StartModem();
+  RunningTool tool(live, {"--kiss", address, "--csv", "vesk.txt"});
+  Run(*modem, nullptr, [&] { return !LinesSentToClient(modem->Lines()).empty(); });
+  ASSERT_FALSE(LinesSentToClient(modem->Lines()).empty()) << "the tool did not connect";
+  Play(*modem, nullptr, audio1);
+  Hear(*modem, nullptr, first.size());
+  modem->Terminate();
+  modem->Wait();
+  const std::vector<std::string> sentBefore = ConsolePackets(LinesSentToClient(modem->Lines()));
+  std::unique_ptr<Child> again = StartModem();
+  Play(*again, nullptr, audio2);
+  Hear(*again, nullptr, second.size());
+  tool.Signal(SIGTERM);
+  const std::string csv = tool.Rest();
+  EXPECT_EQ(tool.Wait(), 0);
+  again->CloseInput();
+  again->Wait();
+
+  EXPECT_EQ(sentBefore, first) << modem->Printed();
+  EXPECT_EQ(ConsolePackets(again->Lines()), second) << again->Printed();
+  const std::vector<std::string> sentAfter = ConsolePackets(LinesSentToClient(again->Lines()));
+  EXPECT_FALSE(sentAfter.empty()) << "the tool did not come back in time";
+  std::vector<std::string> expected = sentBefore;
+  expected.insert(expected.end(), sentAfter.begin(), sentAfter.end());
+  const std::string log = ReadBytes(live.Path("vesk.txt"));
+  EXPECT_EQ(LogPackets(log), expected);
+
+  TempDir copy;
+  WriteBytes(copy.Path("vesk.txt"), log);
+  RunningTool ordinary(copy, {"--csv", "vesk.txt"});
+  EXPECT_EQ(csv, ordinary.Rest());
+  EXPECT_EQ(ordinary.Wait(), 0);
+  for (const char* side : {"vesk.tlm", "vesk.raw"}) {
+    SCOPED_TRACE(side);
+    EXPECT_EQ(ReadBytes(live.Path(side)), ReadBytes(copy.Path(side)));
+  }
+  // The drop is told, then the summary with the packets heard.
+  const std::string summary = ordinary.Err();
+  ASSERT_TRUE(summary.ends_with("\n"));
+  const std::string err = tool.Err();
+  EXPECT_NE(err.find("vesk-decoder-cli: " + address +
+                     ": Connection closed by the TNC; trying again in 1 s\n"),
+            std::string::npos)
+      << err;
+  EXPECT_TRUE(err.ends_with(summary.substr(0, summary.size() - 1) + ", " +
+                            std::to_string(expected.size()) + " packets heard, 0 not understood\n"))
+      << err;
 }
 
 // The serial path: the modem's pseudo-terminal is the device. Its console names the device;
@@ -455,8 +518,8 @@ TEST_F(DirewolfTest, SerialLinkOverTheModemsPseudoTerminal) {
   KissLink link(*address, recording);
   link.Start(MonotonicMs());
   ASSERT_EQ(link.CurrentState(), KissLink::State::kUp);
-  Play(*modem, link, audio);
-  Hear(*modem, link, packets.size());
+  Play(*modem, &link, audio);
+  Hear(*modem, &link, packets.size());
   modem->CloseInput();
   Run(*modem, &link, [&] { return link.CurrentState() == KissLink::State::kWaiting; });
   link.Stop();

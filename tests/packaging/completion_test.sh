@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks the bash completion of vesk-decoder-cli: it offers exactly the options of the tool's
-# --help, and leaves words that are LOGs to bash's file-name completion.
+# --help, the baud rates after --baud, and leaves words that are LOGs or a TNC's address to
+# bash's file-name completion.
 # usage: completion_test.sh COMPLETION_FILE CLI
 set -euo pipefail
 completion=$1 cli=$2
@@ -36,6 +37,9 @@ expect "" pass
 expect "" --csv ""
 expect "" -- -
 expect "" -- --csv -
+expect "115200 " --kiss /dev/ttyUSB0 --baud 11
+expect "115200 1200 19200 " --kiss /dev/ttyUSB0 --baud 1
+expect "" --kiss -
 
 registered=$(complete -p vesk-decoder-cli)
 [[ $registered == *"-o default"* && $registered == *"-F _vesk_decoder_cli"* ]] || {

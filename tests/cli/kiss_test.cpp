@@ -1,0 +1,218 @@
+// The batch tool listening to a TNC: a loopback server stands in for the modem, the tool runs
+// as its own process with its rows read through a pipe.
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/session.h"
+#include "report/side_files.h"
+#include "tests/cli/batch_support.h"
+#include "tests/cli/running_tool.h"
+#include "tests/live/frames.h"
+#include "tests/live/link_support.h"
+#include "tests/test_files.h"
+
+namespace vesk {
+namespace {
+
+std::string Telemetry(int seq) {
+  const std::string info = "T#00" + std::to_string(seq) + ",125,040,030,010,100,10100000";
+  return KissFrame(Ax25Frame({"APRS", "VESK-1", "ARISS*"}, info));
+}
+
+// Waits at most 10 s for `done`, looking every 10 ms: the tool is another process.
+bool Within10s(const std::function<bool()>& done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+// Bounds a blocking accept: SIGALRM interrupts it, so that a tool that never connects fails the
+// test instead of hanging it.
+class AcceptDeadline {
+ public:
+  AcceptDeadline() {
+    struct sigaction action {};
+    action.sa_handler = [](int) {};
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGALRM, &action, &old_);  // without SA_RESTART: the accept returns EINTR
+    ::alarm(10);
+  }
+  ~AcceptDeadline() {
+    ::alarm(0);
+    ::sigaction(SIGALRM, &old_, nullptr);
+  }
+
+ private:
+  struct sigaction old_ {};
+};
+
+void AcceptWithin10s(LoopbackServer& server) {
+  AcceptDeadline deadline;
+  server.Accept();
+}
+
+std::string Address(const LoopbackServer& server) {
+  return "127.0.0.1:" + std::to_string(server.Port());
+}
+
+// The side files of an ordinary run over the LOG as it stands, in a folder of their own.
+std::pair<std::string, std::string> OrdinaryRunOver(const std::string& log) {
+  TempDir other;
+  WriteBytes(other.Path("vesk.txt"), ReadBytes(log));
+  DecoderSession fresh;
+  DiskSideFiles sideFiles(fresh.channels, fresh.decimalMark);
+  RunObserver quiet;
+  DecodeLogFile(fresh, other.Path("vesk.txt"), quiet, sideFiles);
+  return {ReadBytes(other.Path("vesk.tlm")), ReadBytes(other.Path("vesk.raw"))};
+}
+
+TEST(Kiss, UsageErrors) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {{"--kiss", "localhost:8001", "--follow", "vesk.txt"},
+       "--kiss and --follow cannot be used together"},
+      {{"--kiss", "localhost:8001", "a.txt", "b.txt"}, "--kiss takes one LOG"},
+      {{"--kiss", "localhost:8001"}, "no LOG given"},
+      {{"vesk.txt", "--kiss"}, "--kiss needs an ADDRESS"},
+      {{"--kiss", "localhost", "vesk.txt"},
+       "not a TNC address: \"localhost\" (expected HOST:PORT or a device path starting with /)"},
+      {{"--kiss", "localhost:65536", "vesk.txt"},
+       "port out of range 1-65535 in the TNC address \"localhost:65536\""},
+      {{"--kiss", "/dev/ttyUSB0", "--baud", "300", "vesk.txt"},
+       "not a baud rate: \"300\" (one of 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200)"},
+      {{"--baud", "9600", "vesk.txt"}, "--baud needs --kiss"},
+      {{"--kiss", "localhost:8001", "--baud", "9600", "vesk.txt"},
+       "--baud is for a serial device, not for localhost:8001"},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    for (std::string& arg : args) {
+      if (arg.ends_with(".txt")) arg = dir.Path(arg);
+    }
+    SCOPED_TRACE(c.reason);
+    const Result r = Batch(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), std::string("vesk-decoder-cli: ") + c.reason);
+    EXPECT_NE(r.err.find("vesk-decoder-cli --kiss ADDRESS [--baud N]"), std::string::npos);
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir.Root())) << "a usage error created a LOG";
+}
+
+// The LOG's lines so far are rows at once; then each packet's row comes as soon as its line is
+// in the LOG, a frame not understood is told with --verbose, and SIGTERM ends it with the
+// summary and status 0, the side files those of an ordinary run over the LOG.
+TEST(Kiss, RowsComeAsEachPacketIsWrittenAndSigtermEndsWithTheSummary) {
+  LoopbackServer server;
+  ASSERT_TRUE(server.Bound());
+  server.Listen();
+  TempDir dir;
+  const std::string log = dir.Path("vesk.txt");
+  WriteBytes(log, "VESK-1>APRS:T#000,125,040,030,010,100,10100000\r\n");
+  RunningTool tool(dir, {"--kiss", Address(server), "--csv", "--verbose", "vesk.txt"});
+  EXPECT_EQ(tool.NextLine().rfind("log,line,label,", 0), 0u);
+  EXPECT_EQ(tool.NextLine(), "vesk.txt,1,T#000,12.5,80,60,20,15.17,10100000");
+  AcceptWithin10s(server);
+
+  for (const int seq : {1, 2}) {
+    server.Send(Telemetry(seq));
+    const std::string row = tool.NextLine();
+    EXPECT_EQ(row, "vesk.txt," + std::to_string(seq + 1) + ",T#00" + std::to_string(seq) +
+                       ",12.5,80,60,20,15.17,10100000");
+    // The row came after its line was written whole.
+    const std::string written = ReadBytes(log);
+    EXPECT_TRUE(
+        written.ends_with(":T#00" + std::to_string(seq) + ",125,040,030,010,100,10100000\r\n"))
+        << written;
+  }
+  server.Send(KissFrame(Ax25Frame({"APRS", "VESK-1"}, "x", 0x00)));
+  ASSERT_TRUE(Within10s([&] { return tool.Err().find("not a UI frame") != std::string::npos; }));
+
+  tool.Signal(SIGTERM);
+  EXPECT_EQ(tool.Rest(), "");
+  EXPECT_EQ(tool.Wait(), 0);
+  EXPECT_EQ(tool.Err(), "vesk-decoder-cli: " + Address(server) +
+                            ": frame not understood: not a UI frame\n"
+                            "vesk.txt: 3 frames, 3 tagged lines, 0 reports not decoded, "
+                            "2 packets heard, 1 not understood\n");
+  EXPECT_EQ(std::make_pair(ReadBytes(dir.Path("vesk.tlm")), ReadBytes(dir.Path("vesk.raw"))),
+            OrdinaryRunOver(log));
+}
+
+// The link retries every few seconds while the TNC is away: told once per change, not per try.
+TEST(Kiss, ALinkDownIsToldOncePerChange) {
+  LoopbackServer server;  // bound, not listening: refused
+  ASSERT_TRUE(server.Bound());
+  TempDir dir;
+  RunningTool tool(dir, {"--kiss", Address(server), "vesk.txt"});
+  const std::string refused =
+      "vesk-decoder-cli: " + Address(server) + ": Connection refused; trying again in 1 s\n";
+  ASSERT_TRUE(Within10s([&] { return !tool.Err().empty(); }));
+  EXPECT_EQ(tool.Err(), refused);
+  // The second try comes after 1 s, refused again: nothing more is told.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_EQ(tool.Err(), refused);
+
+  // Up at the third try (2 s later), then dropped by the TNC: told again.
+  server.Listen();
+  AcceptWithin10s(server);
+  server.Send(Telemetry(1));
+  ASSERT_TRUE(Within10s([&] { return !ReadBytes(dir.Path("vesk.raw")).empty(); }));
+  server.CloseClient();
+  const std::string closed = "vesk-decoder-cli: " + Address(server) +
+                             ": Connection closed by the TNC; trying again in 1 s\n";
+  ASSERT_TRUE(Within10s([&] { return tool.Err() != refused; }));
+  EXPECT_EQ(tool.Err(), refused + closed);
+
+  tool.Signal(SIGINT);
+  EXPECT_EQ(tool.Rest(),
+            "vesk.txt: 1 frame, 1 tagged line, 0 reports not decoded, 1 packet heard, 0 not "
+            "understood\n");
+  EXPECT_EQ(tool.Wait(), 0);
+}
+
+// Nothing heard after the LOG has gone is pretended to be kept: the tool ends with the reason
+// and status 1, and makes no new LOG. A LOG that cannot be made starts nothing.
+TEST(Kiss, ALogThatCannotBeWrittenEndsItWithTheReason) {
+  LoopbackServer server;
+  ASSERT_TRUE(server.Bound());
+  server.Listen();
+  TempDir dir;
+  RunningTool tool(dir, {"--kiss", Address(server), "vesk.txt"});
+  AcceptWithin10s(server);
+  server.Send(Telemetry(1));
+  ASSERT_TRUE(Within10s([&] { return !ReadBytes(dir.Path("vesk.raw")).empty(); }));
+  std::filesystem::remove(dir.Path("vesk.txt"));
+  server.Send(Telemetry(2));
+  EXPECT_EQ(tool.Rest(),
+            "vesk.txt: 1 frame, 1 tagged line, 0 reports not decoded, 2 packets heard, 0 not "
+            "understood\n");
+  EXPECT_EQ(tool.Wait(), 1);
+  EXPECT_EQ(tool.Err(),
+            "vesk-decoder-cli: vesk.txt: no longer listening: No such file or directory\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("vesk.txt")));
+
+  const std::string nowhere = dir.Path("no/such/folder/vesk.txt");
+  const Result r = Batch({"--kiss", Address(server), nowhere});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "vesk-decoder-cli: " + nowhere + ": No such file or directory\n");
+}
+
+}  // namespace
+}  // namespace vesk
