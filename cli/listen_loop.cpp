@@ -43,14 +43,6 @@ class ToolEvents : public Listening::Events {
   const Listening* listening_ = nullptr;
 };
 
-// Why listening ended by itself, without the LOG's name that a write failure starts with (the
-// tool names the LOG once, in front).
-std::string EndReason(const Listening& listening) {
-  const std::string prefix = listening.LogPath() + ": ";
-  const std::string& reason = listening.Reason();
-  return reason.starts_with(prefix) ? reason.substr(prefix.size()) : reason;
-}
-
 }  // namespace
 
 int ListenUntilStopped(const BatchOptions& options, DecoderSession& session, SideFileWriter& files,
@@ -69,7 +61,7 @@ int ListenUntilStopped(const BatchOptions& options, DecoderSession& session, Sid
     // The LOG could not be created or read (the problems say why), or a signal ended its
     // first read.
     const std::string ended =
-        signals.Stopped() || !first.problems.empty() ? std::string() : EndReason(listening);
+        signals.Stopped() || !first.problems.empty() ? std::string() : listening.Reason();
     return output.ListeningDone(log, first, first.problems, HeardText(0, 0), ended);
   }
   // The header and the rows of the LOG so far go out before the first packet.
@@ -89,7 +81,7 @@ int ListenUntilStopped(const BatchOptions& options, DecoderSession& session, Sid
   if (stopped) listening.Stop();
   return output.ListeningDone(log, run.Outcome(), {},
                               HeardText(listening.PacketsHeard(), listening.NotUnderstood()),
-                              stopped ? std::string() : EndReason(listening));
+                              stopped ? std::string() : listening.Reason());
 }
 
 }  // namespace vesk

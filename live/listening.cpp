@@ -45,7 +45,7 @@ void Listening::PacketHeard(std::string_view text) {
   std::string error;
   if (!recorder_.Append(text, error)) {
     // Nothing heard from here on is pretended to be kept.
-    End(recorder_.Path() + ": " + error);
+    End(error);
     return;
   }
   events_.LookStarting();

@@ -52,7 +52,8 @@ class Listening : private KissLinkListener {
   [[nodiscard]] bool Active() const {
     return state_ == State::kListening || state_ == State::kDown;
   }
-  // While down: why, and the wait before the next try in s. After an end: why it ended.
+  // While down: why, and the wait before the next try in s. After an end: why it ended (the
+  // system's words; the LOG is LogPath()).
   [[nodiscard]] const std::string& Reason() const { return reason_; }
   [[nodiscard]] int WaitSeconds() const { return waitSeconds_; }
 

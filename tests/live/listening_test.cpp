@@ -100,7 +100,7 @@ TEST_F(ListeningTest, EveryPacketHeardIsALineOfTheLogDecodedAtOnce) {
   server.Send(Telemetry(3));
   loop.Settle();
   EXPECT_EQ(listening.CurrentState(), Listening::State::kEnded);
-  EXPECT_EQ(listening.Reason(), log + ": No such file or directory");
+  EXPECT_EQ(listening.Reason(), "No such file or directory");
   EXPECT_EQ(told.seen.back(), "ended");
   EXPECT_FALSE(run.Following());
   EXPECT_FALSE(std::filesystem::exists(log));

@@ -145,8 +145,9 @@ class ListenTest : public QObject {
     QVERIFY(QFile::remove(log));
     link->write(Packet(1));
     QTRY_VERIFY(!w.form->IsListening());
-    QCOMPARE(w.Text("Text4"), QStringLiteral("no VESK frames found \u2014 no longer listening: ") +
-                                  log + QStringLiteral(": No such file or directory"));
+    QCOMPARE(w.Text("Text4"),
+             QStringLiteral("no VESK frames found \u2014 no longer listening: No such file or "
+                            "directory"));
     QVERIFY(!QFile::exists(log));
   }
 
