@@ -10,9 +10,11 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/channels.h"
+#include "core/heard_time.h"
 
 namespace vesk {
 
@@ -32,22 +34,26 @@ using FrameStore = std::array<FrameRecord, kFrameSlots>;
 // ends it stands at most five bytes after the "T#". An entry keeps only those three bytes and
 // their count, four bytes in all, and entries live in blocks of fixed size that never move:
 // a list of a million labels takes 4 MB, and growing it copies nothing and touches no page
-// twice. Whatever else a later entry keeps goes into a parallel array of the block.
+// twice. The time an entry was heard, when its line gave one, goes into a parallel array of the
+// block, made with the block's first time: a log without times keeps none.
 class FrameList {
  public:
   void Clear() {
     blocks_.clear();
     count_ = 0;
   }
-  // `label` is "T#" followed by at most three bytes, as every report's label is.
-  void Append(std::string_view label) {
+  // `label` is "T#" followed by at most three bytes, as every report's label is; `heard` the
+  // time at the start of its line, if any.
+  void Append(std::string_view label, HeardTime heard = {}) {
     assert(label.size() >= 2 && label.size() <= 5 && label.substr(0, 2) == "T#");
     const std::size_t within = count_ % kBlockEntries;
     if (within == 0) blocks_.push_back(std::make_unique_for_overwrite<Block>());
-    Entry& entry = blocks_.back()->labels[within];
+    Block& block = *blocks_.back();
+    Entry& entry = block.labels[within];
     const std::size_t size = std::min<std::size_t>(label.size() - 2, entry.bytes.size());
     std::memcpy(entry.bytes.data(), label.data() + 2, size);
     entry.size = static_cast<std::uint8_t>(size);
+    if (heard.Known()) block.SetHeard(within, heard);
     ++count_;
   }
   [[nodiscard]] std::size_t Count() const { return count_; }
@@ -59,6 +65,11 @@ class FrameList {
     label.append(entry.bytes.data(), entry.size);
     return label;
   }
+  // The time the entry at `index` was heard; no time when its line gave none.
+  [[nodiscard]] HeardTime HeardAt(std::size_t index) const {
+    if (index >= count_) throw std::out_of_range("FrameList::HeardAt");
+    return blocks_[index / kBlockEntries]->Heard(index % kBlockEntries);
+  }
 
  private:
   struct Entry {
@@ -67,9 +78,50 @@ class FrameList {
   };
   // 32 KiB a block: small enough to stay out of the allocator's own mappings.
   static constexpr std::size_t kBlockEntries = 8192;
+  // A time in four bytes: its three flags as HeardTime keeps them, and its milliseconds from
+  // the block's first time in the other 29 bits (3 days either way). A block whose times do
+  // not all fit keeps them whole instead.
+  struct Times {
+    HeardTime base;
+    std::array<std::uint32_t, kBlockEntries> near{};  // 0: no time
+    std::unique_ptr<std::array<HeardTime, kBlockEntries>> whole;
+  };
   struct Block {
     std::array<Entry, kBlockEntries> labels;
+    std::unique_ptr<Times> times;
+
+    void SetHeard(std::size_t at, HeardTime heard) {
+      if (!times) {
+        times = std::make_unique<Times>();
+        times->base = heard;
+      }
+      if (times->whole) {
+        (*times->whole)[at] = heard;
+        return;
+      }
+      const std::int64_t offset = heard.Milliseconds() - times->base.Milliseconds();
+      if (offset >= kNearLimit || offset < -kNearLimit) {
+        auto whole = std::make_unique<std::array<HeardTime, kBlockEntries>>();
+        for (std::size_t i = 0; i < at; ++i) (*whole)[i] = Heard(i);
+        (*whole)[at] = heard;
+        times->whole = std::move(whole);
+        return;
+      }
+      times->near[at] = static_cast<std::uint32_t>(offset) << kFlagBits |
+                        (heard.Known() ? 1u : 0u) | (heard.Instant() ? 2u : 0u) |
+                        (heard.HasFraction() ? 4u : 0u);
+    }
+    [[nodiscard]] HeardTime Heard(std::size_t at) const {
+      if (!times) return {};
+      if (times->whole) return (*times->whole)[at];
+      const std::uint32_t bits = times->near[at];
+      if ((bits & 1u) == 0) return {};
+      const std::int64_t offset = static_cast<std::int32_t>(bits) >> kFlagBits;
+      return HeardTime::At(times->base.Milliseconds() + offset, (bits & 2u) != 0, (bits & 4u) != 0);
+    }
   };
+  static constexpr int kFlagBits = 3;
+  static constexpr std::int64_t kNearLimit = std::int64_t{1} << (31 - kFlagBits);
   std::vector<std::unique_ptr<Block>> blocks_;
   std::size_t count_ = 0;
 };

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 
+#include "core/heard_time.h"
 #include "core/number_text.h"
 
 namespace vesk {
@@ -241,7 +242,7 @@ FrameRecord* DecodeReportInto(DecoderSession& session, std::string_view line,
   // From here on the report views the slot's copy, whose fields stand where the line's did:
   // the line may be gone while the report is still in use.
   report.ReportText = slot.Text;
-  session.frameList.Append(report.Label());
+  session.frameList.Append(report.Label(), LeadingHeardTime(line));
   slot.Values = values;
   CopyInto(slot.StatusBits, report.StatusBits());
   return &slot;

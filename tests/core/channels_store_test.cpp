@@ -91,6 +91,44 @@ TEST(FrameList, GivesBackEveryLabelAsAppended) {
   EXPECT_EQ(list.At(0), "T#9");
 }
 
+// Each entry keeps the time its line was heard, duplicates and all; times close to the block's
+// first are kept in four bytes, others whole, and either way they come back as they went in.
+TEST(FrameList, KeepsTheTimeOfEveryEntry) {
+  const std::int64_t day = 86'400'000;
+  const HeardTime times[] = {
+      HeardTime::At(1'798'105'632'000, true, false),            // 2026-12-24T09:47:12Z
+      HeardTime(),                                              // a line without a time
+      HeardTime::At(1'798'105'632'250, false, true),            // a clock time with a fraction
+      HeardTime::At(1'798'105'632'000 - 2 * day, true, false),  // two days earlier
+  };
+  for (const std::int64_t far : {std::int64_t{0}, 5 * day}) {
+    SCOPED_TRACE(far);
+    FrameList list;
+    for (int i = 0; i < 20000; ++i) {
+      HeardTime t = times[i % 4];
+      // From the second block on, one time far from the rest makes the block keep them whole.
+      if (far != 0 && i == 9000) t = HeardTime::At(t.Milliseconds() + far, true, false);
+      list.Append("T#001", t);
+    }
+    for (int i = 0; i < 20000; ++i) {
+      HeardTime t = times[i % 4];
+      if (far != 0 && i == 9000) t = HeardTime::At(t.Milliseconds() + far, true, false);
+      ASSERT_EQ(list.HeardAt(static_cast<std::size_t>(i)), t) << "entry " << i;
+    }
+  }
+  FrameList none;
+  none.Append("T#001");
+  EXPECT_FALSE(none.HeardAt(0).Known());
+}
+
+// The decoder gives each entry the time at the start of its line.
+TEST_F(FrameStoreTest, TheListKeepsTheTimeItsLineStartsWith) {
+  ASSERT_TRUE(DecodeReport(session, "2026-12-24T09:47:12Z VESK-1>APRS:T#042,1,1,1,1,1,1"));
+  ASSERT_TRUE(DecodeReport(session, "VESK T#043,1,1,1,1,1,1 2026-12-24T09:47:12Z"));
+  EXPECT_EQ(HeardTimeText(session.frameList.HeardAt(0)), "2026-12-24T09:47:12Z");
+  EXPECT_FALSE(session.frameList.HeardAt(1).Known());
+}
+
 TEST_F(FrameStoreTest, EmptyingTheListKeepsTheSlots) {
   ASSERT_TRUE(DecodeReport(session, "VESK T#042,1,1,1,1,1,1"));
   session.frameList.Clear();
