@@ -1,5 +1,8 @@
 #include "core/heard_time.h"
 
+#include <array>
+#include <cstring>
+
 namespace vesk {
 namespace {
 
@@ -75,22 +78,42 @@ HeardTime LeadingHeardTime(std::string_view line) {
   if (line.empty() || static_cast<unsigned char>(line[0] - '0') > 9) return {};
   if (line.size() < 19) return {};
   const char* p = line.data();
-  const int century = TwoDigits(p);
-  const int yearInCentury = TwoDigits(p + 2);
-  const int month = TwoDigits(p + 5);
-  const int day = TwoDigits(p + 8);
-  const int hour = TwoDigits(p + 11);
-  const int minute = TwoDigits(p + 14);
+  // The lines of a log share their date and minute with the lines around them, so the last
+  // "YYYY-MM-DD HH:MM" read is kept with its milliseconds, and most lines only compare its 16
+  // bytes. Per thread, so that the function stays pure to its callers.
+  struct LastMinute {
+    std::array<char, 16> text{};
+    std::int64_t milliseconds = 0;
+    bool valid = false;
+  };
+  thread_local LastMinute last;
+  std::int64_t minuteMs = 0;
+  if (last.valid && std::memcmp(p, last.text.data(), last.text.size()) == 0) {
+    minuteMs = last.milliseconds;
+  } else {
+    const int century = TwoDigits(p);
+    const int yearInCentury = TwoDigits(p + 2);
+    const int month = TwoDigits(p + 5);
+    const int day = TwoDigits(p + 8);
+    const int hour = TwoDigits(p + 11);
+    const int minute = TwoDigits(p + 14);
+    if (century < 0 || yearInCentury < 0 || p[4] != '-' || p[7] != '-' ||
+        (p[10] != 'T' && p[10] != ' ') || p[13] != ':') {
+      return {};
+    }
+    const int year = century * 100 + yearInCentury;
+    if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) || hour < 0 ||
+        hour > 23 || minute < 0 || minute > 59) {
+      return {};
+    }
+    minuteMs =
+        DaysFromCivil(year, month, day) * kMsPerDay + hour * kMsPerHour + minute * kMsPerMinute;
+    std::memcpy(last.text.data(), p, last.text.size());
+    last.milliseconds = minuteMs;
+    last.valid = true;
+  }
   const int second = TwoDigits(p + 17);
-  if (century < 0 || yearInCentury < 0 || p[4] != '-' || p[7] != '-' ||
-      (p[10] != 'T' && p[10] != ' ') || p[13] != ':' || p[16] != ':') {
-    return {};
-  }
-  const int year = century * 100 + yearInCentury;
-  if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) || hour < 0 ||
-      hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59) {
-    return {};
-  }
+  if (p[16] != ':' || second < 0 || second > 59) return {};
 
   std::size_t i = 19;
   const std::size_t size = line.size();
@@ -128,8 +151,7 @@ HeardTime LeadingHeardTime(std::string_view line) {
   }
   if (i < size && line[i] != ' ') return {};
 
-  milliseconds += DaysFromCivil(year, month, day) * kMsPerDay + hour * kMsPerHour +
-                  minute * kMsPerMinute + second * kMsPerSecond - offset;
+  milliseconds += minuteMs + second * kMsPerSecond - offset;
   if (milliseconds < kEarliest || milliseconds > kLatest) return {};
   return HeardTime::At(milliseconds, instant, fraction);
 }
