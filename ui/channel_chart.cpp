@@ -1,7 +1,6 @@
 #include "ui/channel_chart.h"
 
 #include "core/number_text.h"
-#include "ui/chart_widget.h"
 #include "ui/text_codec.h"
 
 namespace vesk::ui {
@@ -30,14 +29,13 @@ void FillChannelChart(ChartControl& chart, const DecoderSession& session, int ch
   for (int i = 0; i < rows; ++i) WriteEntry(chart, session, ch, static_cast<std::size_t>(i), i + 1);
 }
 
-void ExtendChannelChart(ChartWidget& chart, const DecoderSession& session, int ch,
+void ExtendChannelChart(ChartControl& chart, const DecoderSession& session, int ch,
                         std::size_t fromEntry) {
   const std::size_t count = session.frameList.Count();
   if (fromEntry >= count) return;
-  const int first = chart.RowCount() + 1;
   chart.AddRows(static_cast<int>(count - fromEntry));
   for (std::size_t entry = fromEntry; entry < count; ++entry) {
-    WriteEntry(chart, session, ch, entry, first + static_cast<int>(entry - fromEntry));
+    WriteEntry(chart, session, ch, entry, static_cast<int>(entry) + 1);
   }
 }
 

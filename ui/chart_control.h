@@ -8,7 +8,11 @@ namespace vesk::ui {
 class ChartControl {
  public:
   virtual ~ChartControl() = default;
+  // A new set of rows, all empty.
   virtual void SetRowCount(int rows) = 0;
+  // Appends `count` empty rows after the last one (none for a count below 1); the rows there
+  // keep what they hold.
+  virtual void AddRows(int count) = 0;
   // Chooses the current row (from 1) and column (from 1).
   virtual void SetRow(int row) = 0;
   virtual void SetColumn(int column) = 0;

@@ -43,7 +43,7 @@ class ChartWidget : public QChartView, public ChartControl {
   // Appends `count` empty rows after the last one (none for a count below 1). The rows held and
   // the zoom stay as they are: a zoomed chart keeps showing the same rows, an unzoomed one
   // shows all rows, the new ones included.
-  void AddRows(int count);
+  void AddRows(int count) override;
 
   // The redraws that follow SetData, SetRowLabel and AddRows come at least `ms` after the last
   // redraw (0, the default: as soon as the event loop runs); the changes meanwhile are drawn

@@ -27,6 +27,7 @@ namespace {
 class ChartRecorder : public ChartControl {
  public:
   void SetRowCount(int rows) override { ops << QStringLiteral("rows %1").arg(rows); }
+  void AddRows(int count) override { ops << QStringLiteral("add %1").arg(count); }
   void SetRow(int row) override { ops << QStringLiteral("row %1").arg(row); }
   void SetColumn(int column) override { ops << QStringLiteral("column %1").arg(column); }
   void SetData(std::string_view text) override {
@@ -199,6 +200,42 @@ class ChannelChartTest : public QObject {
     QCOMPARE(chart.RowValue(32), 14.25);
     QCOMPARE(chart.FirstRowInView(), 5);
     QCOMPARE(chart.LastRowInView(), 12);
+  }
+
+  // The same through the chart's operations: rows are added for the new entries only, and each
+  // is written as a fill writes its entry, in the row after the entries before it.
+  void extensionWritesTheNewEntriesAfterTheOthers() {
+    DecoderSession session;
+    session.decimalMark = ',';
+    auto add = [&](int seq, float volts) {
+      session.frames[static_cast<std::size_t>(seq)].Values[0] = volts;
+      session.frameList.Append(QStringLiteral("T#%1").arg(seq, 3, 10, QChar(u'0')).toStdString());
+    };
+    add(7, 12.5f);
+    add(3, 11.75f);
+    ChartRecorder chart;
+    FillChannelChart(chart, session, 0);
+    chart.ops.clear();
+
+    add(9, 9.5f);
+    add(7, 14.25f);  // the latest frame of T#007: its text in the new row
+    ExtendChannelChart(chart, session, 0, 2);
+    QCOMPARE(chart.ops, QStringList({"add 2", "row 3", "column 1", "data 9,5", "label T#009",
+                                     "row 4", "column 1", "data 14,25", "label T#007"}));
+    chart.ops.clear();
+    ExtendChannelChart(chart, session, 0, 4);  // nothing new: nothing happens
+    ExtendChannelChart(chart, session, 0, 9);
+    QVERIFY(chart.ops.isEmpty());
+
+    // Entries appended to an empty list become the chart's first rows.
+    DecoderSession empty;
+    ChartRecorder fresh;
+    FillChannelChart(fresh, empty, 2);
+    empty.frames[1].Values[2] = 80;
+    empty.frameList.Append("T#001");
+    ExtendChannelChart(fresh, empty, 2, 0);
+    QCOMPARE(fresh.ops,
+             QStringList({"rows 0", "add 1", "row 1", "column 1", "data 80", "label T#001"}));
   }
 
   // More rows than pixels: at most two points per pixel column, and every extreme kept.

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/chart_maths.h"
 #include "ui/chart_widget.h"
 
 namespace vesk::ui {
@@ -109,11 +110,6 @@ bool RowLabelsDrawnInside(ChartWidget& chart) {
                      [&](const auto& label) { return chart.rect().contains(label.second); });
 }
 
-double Step(const ChartWidget& chart) {
-  const auto labels = chart.ValueLabels();
-  return labels.size() < 2 ? 0.0 : labels[1].first - labels[0].first;
-}
-
 }  // namespace
 
 class ChartWidgetTest : public QObject {
@@ -198,9 +194,8 @@ class ChartWidgetTest : public QObject {
     QCOMPARE(range, std::pair(10.0, 35.0));
   }
 
-  // The ends are multiples of a step of 1, 2, 2.5 or 5 times a power of ten, less than a step
-  // beyond the data, with four to six labels; the range reaches past zero only where the data
-  // does. Flat data gets a range around its value.
+  // The y axis shows the scale of the rows in view: its ends, and a label at every step between
+  // them (the scale's own rules are tested with the chart's arithmetic).
   void valueRangeIsTight_data() {
     QTest::addColumn<std::vector<double>>("values");
     QTest::addColumn<double>("low");
@@ -228,22 +223,15 @@ class ChartWidgetTest : public QObject {
     QVERIFY2(std::abs(min - low) < 1e-9 && std::abs(max - high) < 1e-9,
              qPrintable(QStringLiteral("%1 .. %2").arg(min).arg(max)));
 
-    const double step = Step(chart);
-    const double unit = std::pow(10.0, std::floor(std::log10(step)));
-    const double mantissa = std::round(step / unit * 10) / 10;
-    QVERIFY2(mantissa == 1 || mantissa == 2 || mantissa == 2.5 || mantissa == 5,
-             qPrintable(QString::number(step)));
+    const auto [lowest, highest] = std::minmax_element(values.begin(), values.end());
+    const ValueScale scale = FitValueScale(*lowest, *highest);
     const auto labels = chart.ValueLabels();
-    QVERIFY(labels.size() >= 4 && labels.size() <= 6);
+    QCOMPARE(labels.size(), static_cast<qsizetype>(scale.last - scale.first) + 1);
     QCOMPARE(labels.front().first, min);
     QCOMPARE(labels.back().first, max);
-    const auto [lowest, highest] = std::minmax_element(values.begin(), values.end());
-    if (*lowest < *highest) {
-      QVERIFY(min <= *lowest && *lowest < min + step);
-      QVERIFY(max - step < *highest && *highest <= max);
+    for (qsizetype i = 1; i < labels.size(); ++i) {
+      QVERIFY(std::abs(labels[i].first - labels[i - 1].first - scale.step) < 1e-9);
     }
-    if (*lowest > 0) QVERIFY(min >= 0);
-    if (*highest < 0) QVERIFY(max <= 0);
   }
 
   // The y labels are written with the chart's decimal mark, with the decimals the step needs,
