@@ -58,10 +58,18 @@ std::vector<int> ThinnedRows(std::span<const double> values, int columns) {
     const int end = static_cast<int>(static_cast<long long>(count) * (c + 1) / columns);
     int low = begin;
     int high = begin;
+    double lowest = value(begin);
+    double highest = lowest;
     for (int i = begin + 1; i < end; ++i) {
       const double v = value(i);
-      if (v < value(low)) low = i;
-      if (v > value(high)) high = i;
+      if (v < lowest) {
+        low = i;
+        lowest = v;
+      }
+      if (v > highest) {
+        high = i;
+        highest = v;
+      }
     }
     rows.push_back(std::min(low, high));
     if (low != high) rows.push_back(std::max(low, high));

@@ -124,10 +124,14 @@ void ChartWidget::SetRow(int row) { row_ = row; }
 void ChartWidget::SetColumn(int column) { column_ = column; }
 
 // Cells outside the rows, and columns other than the one column the chart has, are ignored.
-void ChartWidget::SetData(std::string_view text) {
+void ChartWidget::SetData(std::string_view /*text*/, double value) {
   if (column_ != 1 || row_ < 1 || row_ > RowCount()) return;
-  values_[static_cast<std::size_t>(row_ - 1)] = RegionalNumber(text, decimalMark_);
+  values_[static_cast<std::size_t>(row_ - 1)] = value;
   Changed(Wait::kForInterval);
+}
+
+void ChartWidget::SetData(std::string_view text) {
+  SetData(text, RegionalNumber(text, decimalMark_));
 }
 
 void ChartWidget::SetRowLabel(std::string_view label) {
@@ -338,6 +342,9 @@ void ChartWidget::Redraw() {
     points.append(QPointF(i, values_[static_cast<std::size_t>(i)]));
   }
 
+  // Qt lays out the drawn series again at each change of an axis's range; emptied first, the
+  // series is laid out once, with its new points.
+  series_->clear();
   // The y axis fits the rows in view; the reduction keeps every extreme, so the points do.
   double low = std::numeric_limits<double>::infinity();
   double high = -low;

@@ -29,15 +29,17 @@ class ChartWidget : public QChartView, public ChartControl {
   Q_OBJECT
 
  public:
-  // Cell data is read back with `decimalMark`, the mark it is written with; the y axis labels
-  // are written with it too.
+  // Cell data given as text alone is read back with `decimalMark`, the mark it is written with;
+  // the y axis labels are written with it too.
   explicit ChartWidget(char decimalMark, QWidget* parent = nullptr);
 
   // A new set of rows, all empty; shows all rows.
   void SetRowCount(int rows) override;
   void SetRow(int row) override;
   void SetColumn(int column) override;
-  void SetData(std::string_view text) override;
+  void SetData(std::string_view text, double value) override;
+  // The same, reading `text` back with the chart's decimal mark.
+  void SetData(std::string_view text);
   void SetRowLabel(std::string_view label) override;
 
   // Appends `count` empty rows after the last one (none for a count below 1). The rows held and

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/number_text.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/channel_chart.h"
 #include "ui/chart_widget.h"
@@ -23,20 +24,26 @@ using test::WriteLog;
 
 namespace {
 
-// Records the chart operations as text, in order.
+// Records the chart operations as text, in order. A cell's value that is not what its text
+// reads as with `mark` is recorded too.
 class ChartRecorder : public ChartControl {
  public:
+  explicit ChartRecorder(char mark = '.') : mark_(mark) {}
   void SetRowCount(int rows) override { ops << QStringLiteral("rows %1").arg(rows); }
   void AddRows(int count) override { ops << QStringLiteral("add %1").arg(count); }
   void SetRow(int row) override { ops << QStringLiteral("row %1").arg(row); }
   void SetColumn(int column) override { ops << QStringLiteral("column %1").arg(column); }
-  void SetData(std::string_view text) override {
+  void SetData(std::string_view text, double value) override {
     ops << QStringLiteral("data ") + QString::fromStdString(std::string(text));
+    if (value != RegionalNumber(text, mark_)) ops << QStringLiteral("value %1").arg(value);
   }
   void SetRowLabel(std::string_view label) override {
     ops << QStringLiteral("label ") + QString::fromStdString(std::string(label));
   }
   QStringList ops;
+
+ private:
+  char mark_;
 };
 
 QColor Background(const Window& w, int i) {
@@ -90,6 +97,29 @@ class ChannelChartTest : public QObject {
     ChartRecorder chart;
     FillChannelChart(chart, w.session, 0);
     QCOMPARE(chart.ops.filter("data"), QStringList({"data 12", "data 11", "data 12"}));
+  }
+
+  // A cell is written once per sequence number and fill: every row of a number gets the same
+  // text and value, and a number outside the store (which no decoded label has) charts 0.
+  void rowsOfOneNumberGetOneCell() {
+    DecoderSession session;
+    session.frames[1].Values[3] = 112.5f;
+    session.frames[2].Values[3] = 1.0e-6f;
+    for (const char* label : {"T#001", "T#002", "T#001", "T#-01", "T#2", "T#002"}) {
+      session.frameList.Append(label);
+    }
+    ChartRecorder chart;
+    FillChannelChart(chart, session, 3);
+    QCOMPARE(chart.ops.filter("data"), QStringList({"data 112.5", "data 1E-06", "data 112.5",
+                                                    "data 0", "data 1E-06", "data 1E-06"}));
+    QCOMPARE(chart.ops.filter("label"), QStringList({"label T#001", "label T#002", "label T#001",
+                                                     "label T#-01", "label T#2", "label T#002"}));
+
+    // A new fill writes the cells afresh.
+    session.frames[1].Values[3] = 7.25f;
+    chart.ops.clear();
+    FillChannelChart(chart, session, 3);
+    QCOMPARE(chart.ops.filter("data").value(2), QStringLiteral("data 7.25"));
   }
 
   void emptyListGivesAnEmptyChart() {
@@ -160,7 +190,7 @@ class ChannelChartTest : public QObject {
     QTemporaryDir dir;
     Window w(',');
     w.Open(WriteLog(dir, "pass.txt", ThreeFrames()));
-    ChartRecorder recorder;
+    ChartRecorder recorder(',');
     FillChannelChart(recorder, w.session, 4);
     QCOMPARE(recorder.ops.filter("data"), QStringList({"data 15,17", "data 18,65", "data 24,9"}));
     auto* chart = w.Find<ChartWidget>("MSChart1");
@@ -213,7 +243,7 @@ class ChannelChartTest : public QObject {
     };
     add(7, 12.5f);
     add(3, 11.75f);
-    ChartRecorder chart;
+    ChartRecorder chart(',');
     FillChannelChart(chart, session, 0);
     chart.ops.clear();
 
