@@ -100,26 +100,53 @@ class ChannelChartTest : public QObject {
   }
 
   // A cell is written once per sequence number and fill: every row of a number gets the same
-  // text and value, and a number outside the store (which no decoded label has) charts 0.
+  // text and value, and a number outside the store (which no decoded label has) charts 0. The
+  // number is read from the label as everywhere else, three digits or not.
+  void rowsOfOneNumberGetOneCell_data() {
+    QTest::addColumn<QStringList>("labels");
+    QTest::addColumn<QStringList>("data");
+    QTest::newRow("repeated") << QStringList{"T#001", "T#002", "T#001", "T#002"}
+                              << QStringList{"112.5", "1E-06", "112.5", "1E-06"};
+    QTest::newRow("outside the store")
+        << QStringList{"T#-01", "T#001"} << QStringList{"0", "112.5"};
+    QTest::newRow("short") << QStringList{"T#2", "T#", "T", ""}
+                           << QStringList{"1E-06", "-40", "-40", "-40"};
+    QTest::newRow("longer") << QStringList{"T#0071", "T#9990"} << QStringList{"80", "24.9"};
+    QTest::newRow("not three digits")
+        << QStringList{"T#1 2", "T#12a", "T#2.5", "T#+07", "T#7E1", "T#&H2"}
+        << QStringList{"3.3", "3.3", "1E-06", "80", "0.5", "1E-06"};
+  }
   void rowsOfOneNumberGetOneCell() {
+    QFETCH(QStringList, labels);
+    QFETCH(QStringList, data);
     DecoderSession session;
+    session.frames[0].Values[3] = -40.0f;
     session.frames[1].Values[3] = 112.5f;
     session.frames[2].Values[3] = 1.0e-6f;
-    for (const char* label : {"T#001", "T#002", "T#001", "T#-01", "T#2", "T#002"}) {
-      session.frameList.Append(label);
+    session.frames[7].Values[3] = 80.0f;
+    session.frames[12].Values[3] = 3.3f;
+    session.frames[70].Values[3] = 0.5f;
+    session.frames[999].Values[3] = 24.9f;
+    QStringList expected;
+    for (qsizetype i = 0; i < labels.size(); ++i) {
+      session.frameList.Append(labels[i].toStdString());
+      expected << QStringLiteral("data ") + data[i];
     }
     ChartRecorder chart;
     FillChannelChart(chart, session, 3);
-    QCOMPARE(chart.ops.filter("data"), QStringList({"data 112.5", "data 1E-06", "data 112.5",
-                                                    "data 0", "data 1E-06", "data 1E-06"}));
-    QCOMPARE(chart.ops.filter("label"), QStringList({"label T#001", "label T#002", "label T#001",
-                                                     "label T#-01", "label T#2", "label T#002"}));
+    QCOMPARE(chart.ops.filter("data"), expected);
+    QStringList shown;
+    for (const QString& label : labels) shown << QStringLiteral("label ") + label;
+    QCOMPARE(chart.ops.filter("label"), shown);
 
     // A new fill writes the cells afresh.
-    session.frames[1].Values[3] = 7.25f;
+    for (FrameRecord& frame : session.frames) frame.Values[3] = 7.25f;
     chart.ops.clear();
     FillChannelChart(chart, session, 3);
-    QCOMPARE(chart.ops.filter("data").value(2), QStringLiteral("data 7.25"));
+    for (QString& cell : expected) {
+      if (cell != QStringLiteral("data 0")) cell = QStringLiteral("data 7.25");
+    }
+    QCOMPARE(chart.ops.filter("data"), expected);
   }
 
   void emptyListGivesAnEmptyChart() {
