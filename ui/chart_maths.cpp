@@ -99,4 +99,18 @@ int LabelStep(std::span<const std::string> labels, double width, int widest) {
   return fittingStep;
 }
 
+RowRange ZoomedIn(RowRange view) {
+  const int count = view.last - view.first + 1;
+  const int kept = std::max(1, count / 2);
+  const int first = view.first + (count - kept) / 2;
+  return {first, first + kept - 1};
+}
+
+RowRange ZoomedOut(RowRange view, int rows) {
+  const int count = view.last - view.first + 1;
+  if (2 * static_cast<long long>(count) >= rows) return {1, rows};
+  const int first = std::clamp(view.first - count / 2, 1, rows - 2 * count + 1);
+  return {first, first + 2 * count - 1};
+}
+
 }  // namespace vesk::ui

@@ -5,7 +5,8 @@
 #include <vector>
 
 // The channel chart's arithmetic, apart from the widget that draws it: the y axis's scale, the
-// rows drawn where rows outnumber pixels, and the step between x axis labels.
+// rows drawn where rows outnumber pixels, the step between x axis labels, and the rows a zoom
+// by keyboard shows.
 namespace vesk::ui {
 
 // The y axis: ends `first * step` and `last * step`, labels at every multiple of `step` between
@@ -53,5 +54,23 @@ inline constexpr int kStepTries = 16;
 // label all along the axis; so the step grows, a row at a time, until neighbouring labels differ
 // wherever the rows between them do. After kStepTries steps without, the one that fits.
 [[nodiscard]] int LabelStep(std::span<const std::string> labels, double width, int widest);
+
+// Rows `first` to `last` of a chart, counted from 1.
+struct RowRange {
+  int first;
+  int last;
+
+  friend bool operator==(const RowRange&, const RowRange&) = default;
+};
+
+// The rows in view zoomed in around their middle: half of `view` (rounded down, at least one
+// row), left out evenly at both ends, one more at the end where they do not halve evenly.
+[[nodiscard]] RowRange ZoomedIn(RowRange view);
+
+// The rows in view zoomed out around their middle: twice as many as `view`, added evenly
+// before and after it (one more after for an odd count), moved back inside rows 1 to `rows`
+// where they would reach beyond; all rows once twice as many fill them. Zooming in and then
+// out again gives the same rows where the count halves evenly.
+[[nodiscard]] RowRange ZoomedOut(RowRange view, int rows);
 
 }  // namespace vesk::ui

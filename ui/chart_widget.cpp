@@ -6,8 +6,11 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QGraphicsLayout>
+#include <QKeyEvent>
 #include <QLineSeries>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QScopeGuard>
 #include <QValueAxis>
 
@@ -36,6 +39,8 @@ QString HtmlLiteral(const QString& text) {
 
 // Rows are drawn with point markers while each row has at least this many pixels.
 constexpr double kMarkerSpacing = 6.0;
+// The focus frame's width, in pixels: inside the chart's margins, clear of its labels.
+constexpr int kFocusFrameWidth = 2;
 
 // `value` with `decimals` decimals and `decimalMark`, without thousands separators and without
 // a sign on zero ("1500,0", "-2.5", "0").
@@ -380,6 +385,56 @@ void ChartWidget::mouseReleaseEvent(QMouseEvent* event) {
 void ChartWidget::mouseDoubleClickEvent(QMouseEvent* event) {
   ShowAllRows();
   event->accept();
+}
+
+void ChartWidget::keyPressEvent(QKeyEvent* event) {
+  // The keys with Shift too, which some layouts need for "+", and on the keypad.
+  const bool plain =
+      (event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) == Qt::NoModifier;
+  const RowRange view{FirstRowInView(), LastRowInView()};
+  auto zoomTo = [&](RowRange rows) {
+    if (RowCount() > 0 && rows != view) ZoomToRows(rows.first, rows.last);
+  };
+  switch (plain ? event->key() : Qt::Key_unknown) {
+    case Qt::Key_Plus:
+      zoomTo(ZoomedIn(view));
+      break;
+    case Qt::Key_Minus:
+      zoomTo(ZoomedOut(view, RowCount()));
+      break;
+    case Qt::Key_0:
+    case Qt::Key_Home:
+      ShowAllRows();
+      break;
+    default:
+      QChartView::keyPressEvent(event);
+      return;
+  }
+  event->accept();
+}
+
+// The whole picture is repainted at every change (see the constructor), the frame with it.
+void ChartWidget::focusInEvent(QFocusEvent* event) {
+  QChartView::focusInEvent(event);
+  viewport()->update();
+}
+
+void ChartWidget::focusOutEvent(QFocusEvent* event) {
+  QChartView::focusOutEvent(event);
+  viewport()->update();
+}
+
+void ChartWidget::paintEvent(QPaintEvent* event) {
+  QChartView::paintEvent(event);
+  if (!hasFocus()) return;
+  // A frame in the colour the style marks the focus with, as an edit box shows it.
+  const QRect all = viewport()->rect();
+  QPainterPath frame;
+  frame.addRect(all);
+  frame.addRect(
+      all.adjusted(kFocusFrameWidth, kFocusFrameWidth, -kFocusFrameWidth, -kFocusFrameWidth));
+  QPainter painter(viewport());
+  painter.fillPath(frame, palette().color(QPalette::Highlight));
 }
 
 }  // namespace vesk::ui

@@ -24,7 +24,9 @@ namespace vesk::ui {
 // the pixels, each column shows the minimum and maximum of its rows, which gives the same
 // picture as all rows. The x axis carries the row labels, thinned to what fits; the y axis
 // fits the rows in view on round steps. A drag with the left button zooms to the rows dragged
-// over; a right click or a double click returns to all rows.
+// over; a right click or a double click returns to all rows. The chart takes the focus by Tab
+// and by click and shows a frame while it has it; then "+" and "-" zoom in and out around the
+// middle of the rows in view, and "0" or Home return to all rows.
 class ChartWidget : public QChartView, public ChartControl {
   Q_OBJECT
 
@@ -85,6 +87,10 @@ class ChartWidget : public QChartView, public ChartControl {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   // Data changes wait for the minimum redraw interval; everything else is drawn at once.

@@ -1,5 +1,6 @@
 // The channel chart: what the window hands to the chart through its five operations, the
 // channel selection, and the Qt Charts adapter's picture, labels and zoom.
+#include <QApplication>
 #include <QCategoryAxis>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -293,6 +294,36 @@ class ChannelChartTest : public QObject {
     ExtendChannelChart(fresh, empty, 2, 0);
     QCOMPARE(fresh.ops,
              QStringList({"rows 0", "add 1", "row 1", "column 1", "data 80", "label T#001"}));
+  }
+
+  // In the window, the chart is reached by Tab after the frame counter and left for the status
+  // line; with the focus there, its keys zoom it, and a click gives it the focus too.
+  void chartTakesTheFocusAndItsKeysInTheWindow() {
+    QTemporaryDir dir;
+    Window w;
+    w.Open(WriteLog(dir, "pass.txt", ThreeFrames()));
+    w.form->show();
+    QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
+    auto* chart = w.Find<ChartWidget>("MSChart1");
+    w.Find("Text2")->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), w.Find("Text2"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), chart);
+
+    QTest::keyClick(chart, Qt::Key_Plus);
+    QCOMPARE(std::pair(chart->FirstRowInView(), chart->LastRowInView()), std::pair(2, 2));
+    QTest::keyClick(chart, Qt::Key_Minus);
+    QCOMPARE(std::pair(chart->FirstRowInView(), chart->LastRowInView()), std::pair(2, 3));
+    QTest::keyClick(chart, Qt::Key_Minus);
+    QCOMPARE(std::pair(chart->FirstRowInView(), chart->LastRowInView()), std::pair(1, 3));
+    chart->ZoomToRows(1, 2);
+    QTest::keyClick(chart, Qt::Key_Home);
+    QCOMPARE(chart->LastRowInView(), 3);
+
+    QTest::keyClick(chart, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), w.Find("Text4"));
+    QTest::mouseClick(chart->viewport(), Qt::LeftButton, {}, QPoint(200, 100));
+    QCOMPARE(QApplication::focusWidget(), chart);
   }
 
   // More rows than pixels: at most two points per pixel column, and every extreme kept.

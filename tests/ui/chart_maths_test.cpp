@@ -171,5 +171,39 @@ TEST(ChartMathsTest, LabelStepFitsAndShowsDifferentNeighbours) {
   }
 }
 
+// The keys zoom around the middle of the rows in view, in by half, out by twice, never beyond
+// the rows there are.
+TEST(ChartMathsTest, ZoomsKeepTheMiddle) {
+  struct Case {
+    const char* name;
+    RowRange view;
+    int rows;
+    RowRange in;
+    RowRange out;
+  };
+  const Case cases[] = {
+      {"all rows", {1, 1000}, 1000, {251, 750}, {1, 1000}},
+      {"the middle half", {251, 750}, 1000, {376, 625}, {1, 1000}},
+      {"a quarter", {376, 625}, 1000, {438, 562}, {251, 750}},
+      {"odd count", {1, 101}, 1000, {26, 75}, {1, 202}},
+      {"at the start", {1, 100}, 1000, {26, 75}, {1, 200}},
+      {"near the start", {21, 120}, 1000, {46, 95}, {1, 200}},
+      {"at the end", {901, 1000}, 1000, {926, 975}, {801, 1000}},
+      {"near the end", {881, 980}, 1000, {906, 955}, {801, 1000}},
+      {"three rows", {10, 12}, 1000, {11, 11}, {9, 14}},
+      {"two rows", {10, 11}, 1000, {10, 10}, {9, 12}},
+      {"one row", {10, 10}, 1000, {10, 10}, {10, 11}},
+      {"the last row", {1000, 1000}, 1000, {1000, 1000}, {999, 1000}},
+      {"twice as many are all", {300, 799}, 1000, {425, 674}, {1, 1000}},
+      {"more than half", {100, 700}, 1000, {250, 549}, {1, 1000}},
+      {"one row of one", {1, 1}, 1, {1, 1}, {1, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ZoomedIn(c.view), c.in);
+    EXPECT_EQ(ZoomedOut(c.view, c.rows), c.out);
+  }
+}
+
 }  // namespace
 }  // namespace vesk::ui
