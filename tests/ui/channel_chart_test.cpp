@@ -62,6 +62,12 @@ void Fill(ChartWidget& chart, const std::vector<double>& values) {
   }
 }
 
+// Stores a frame of sequence number `seq` with `volts` on channel 1, and its label in the list.
+void AddFrame(DecoderSession& session, int seq, float volts) {
+  session.frames[static_cast<std::size_t>(seq)].Values[0] = volts;
+  session.frameList.Append(QStringLiteral("T#%1").arg(seq, 3, 10, QChar(u'0')).toStdString());
+}
+
 }  // namespace
 
 class ChannelChartTest : public QObject {
@@ -233,10 +239,7 @@ class ChannelChartTest : public QObject {
   void extensionAppendsTheNewEntries() {
     DecoderSession session;
     session.decimalMark = ',';
-    auto add = [&](int seq, float volts) {
-      session.frames[static_cast<std::size_t>(seq)].Values[0] = volts;
-      session.frameList.Append(QStringLiteral("T#%1").arg(seq, 3, 10, QChar(u'0')).toStdString());
-    };
+    auto add = [&](int seq, float volts) { AddFrame(session, seq, volts); };
     for (int seq = 0; seq < 30; ++seq) add(seq, 12.0f + static_cast<float>(seq % 4) / 4);
     ChartWidget chart(',');
     FillChannelChart(chart, session, 0);
@@ -265,10 +268,7 @@ class ChannelChartTest : public QObject {
   void extensionWritesTheNewEntriesAfterTheOthers() {
     DecoderSession session;
     session.decimalMark = ',';
-    auto add = [&](int seq, float volts) {
-      session.frames[static_cast<std::size_t>(seq)].Values[0] = volts;
-      session.frameList.Append(QStringLiteral("T#%1").arg(seq, 3, 10, QChar(u'0')).toStdString());
-    };
+    auto add = [&](int seq, float volts) { AddFrame(session, seq, volts); };
     add(7, 12.5f);
     add(3, 11.75f);
     ChartRecorder chart(',');
