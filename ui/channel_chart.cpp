@@ -1,43 +1,82 @@
 #include "ui/channel_chart.h"
 
+#include <string>
+#include <vector>
+
 #include "core/number_text.h"
-#include "ui/chart_widget.h"
 #include "ui/text_codec.h"
 
 namespace vesk::ui {
 namespace {
 
-// Writes frame list entry `entry` of `session` into row `row` (from 1) of `chart`.
-void WriteEntry(ChartControl& chart, const DecoderSession& session, int ch, std::size_t entry,
-                int row) {
-  const std::string& label = session.frameList.At(entry);
-  const std::int64_t seq = SequenceNumber(label);
-  // Labels in the list always come from stored frames, so their numbers index the store.
-  const float value = seq >= 0 && seq < kFrameSlots
-                          ? session.frames[static_cast<std::size_t>(seq)].Values[ch]
-                          : 0.0f;
-  chart.SetRow(row);
-  chart.SetColumn(1);
-  chart.SetData(GeneralText(value, 7, session.decimalMark));
-  chart.SetRowLabel(label);
+// SequenceNumber(label), read directly where the label's number is three digits, as in the
+// labels of a pass: the general reading (blanks, signs, exponents, "&H") was a quarter of the
+// work of a long fill.
+std::int64_t LabelNumber(std::string_view label) {
+  auto digit = [&](std::size_t i) { return label[i] >= '0' && label[i] <= '9'; };
+  if (label.size() < 5 || !digit(2) || !digit(3) || !digit(4)) return SequenceNumber(label);
+  return (label[2] - '0') * 100 + (label[3] - '0') * 10 + (label[4] - '0');
 }
+
+// The cells of one channel, one per sequence number, each written (and read back as a chart
+// reads it) the first time a row needs it. A long pass repeats every sequence number many
+// times, and writing and reading the text was most of the work of a fill.
+class ChannelCells {
+ public:
+  ChannelCells(const DecoderSession& session, int ch) : session_(session), ch_(ch) {}
+
+  // Writes frame list entry `entry` into row `row` (from 1) of `chart`.
+  void WriteEntry(ChartControl& chart, std::size_t entry, int row) {
+    const std::string& label = session_.frameList.At(entry);
+    const Cell& cell = CellOf(LabelNumber(label));
+    chart.SetRow(row);
+    chart.SetColumn(1);
+    chart.SetData(cell.text, cell.value);
+    chart.SetRowLabel(label);
+  }
+
+ private:
+  struct Cell {
+    std::string text;  // empty until written: GeneralText never writes an empty text
+    double value = 0;
+  };
+
+  const Cell& CellOf(std::int64_t seq) {
+    // Labels in the list always come from stored frames, so their numbers index the store; the
+    // cell after the store's stands for any other number, with the value 0.
+    const bool stored = seq >= 0 && seq < kFrameSlots;
+    Cell& cell = cells_[stored ? static_cast<std::size_t>(seq) : kFrameSlots];
+    if (cell.text.empty()) {
+      const float value =
+          stored ? session_.frames[static_cast<std::size_t>(seq)].Values[ch_] : 0.0f;
+      cell.text = GeneralText(value, 7, session_.decimalMark);
+      cell.value = RegionalNumber(cell.text, session_.decimalMark);
+    }
+    return cell;
+  }
+
+  const DecoderSession& session_;
+  const int ch_;
+  std::vector<Cell> cells_ = std::vector<Cell>(kFrameSlots + 1);
+};
 
 }  // namespace
 
 void FillChannelChart(ChartControl& chart, const DecoderSession& session, int ch) {
   const int rows = static_cast<int>(session.frameList.Count());
   chart.SetRowCount(rows);
-  for (int i = 0; i < rows; ++i) WriteEntry(chart, session, ch, static_cast<std::size_t>(i), i + 1);
+  ChannelCells cells(session, ch);
+  for (int i = 0; i < rows; ++i) cells.WriteEntry(chart, static_cast<std::size_t>(i), i + 1);
 }
 
-void ExtendChannelChart(ChartWidget& chart, const DecoderSession& session, int ch,
+void ExtendChannelChart(ChartControl& chart, const DecoderSession& session, int ch,
                         std::size_t fromEntry) {
   const std::size_t count = session.frameList.Count();
   if (fromEntry >= count) return;
-  const int first = chart.RowCount() + 1;
   chart.AddRows(static_cast<int>(count - fromEntry));
+  ChannelCells cells(session, ch);
   for (std::size_t entry = fromEntry; entry < count; ++entry) {
-    WriteEntry(chart, session, ch, entry, first + static_cast<int>(entry - fromEntry));
+    cells.WriteEntry(chart, entry, static_cast<int>(entry) + 1);
   }
 }
 

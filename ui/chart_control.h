@@ -8,12 +8,19 @@ namespace vesk::ui {
 class ChartControl {
  public:
   virtual ~ChartControl() = default;
+  // A new set of rows, all empty.
   virtual void SetRowCount(int rows) = 0;
+  // Appends `count` empty rows after the last one (none for a count below 1); the rows there
+  // keep what they hold.
+  virtual void AddRows(int count) = 0;
   // Chooses the current row (from 1) and column (from 1).
   virtual void SetRow(int row) = 0;
   virtual void SetColumn(int column) = 0;
-  // The current cell's data, a number written with the regional decimal mark.
-  virtual void SetData(std::string_view text) = 0;
+  // The current cell's data: `text`, a number written with the regional decimal mark, and
+  // `value`, the number the text reads as (RegionalNumber with that mark). The writer, who has
+  // read it once for many cells of the same text, hands it over so that the chart need not read
+  // each text back.
+  virtual void SetData(std::string_view text, double value) = 0;
   // The current row's label (log bytes).
   virtual void SetRowLabel(std::string_view label) = 0;
 };

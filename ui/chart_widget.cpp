@@ -6,16 +6,21 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QGraphicsLayout>
+#include <QKeyEvent>
 #include <QLineSeries>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QScopeGuard>
 #include <QValueAxis>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 
 #include "core/number_text.h"
+#include "ui/chart_maths.h"
 #include "ui/text_codec.h"
 
 namespace vesk::ui {
@@ -32,64 +37,10 @@ QString HtmlLiteral(const QString& text) {
   return text.toHtmlEscaped().replace(u' ', QStringLiteral("&nbsp;"));
 }
 
-// Space kept between two x axis labels, in pixels.
-constexpr int kLabelGap = 16;
-// Label steps tried, from the one that fits, for neighbouring labels that differ; each try
-// compares the labels shown, and only where two are equal the rows between them.
-constexpr int kStepTries = 16;
 // Rows are drawn with point markers while each row has at least this many pixels.
 constexpr double kMarkerSpacing = 6.0;
-// The y axis has at most five steps between its ends, so at most six labels: in the window's
-// plot, some 230 pixels high, they stand 45 pixels apart or more.
-constexpr int kMaxValueSteps = 5;
-// Rounding slack when placing data on multiples of a step, in steps.
-constexpr double kStepSlack = 1e-9;
-
-// The y axis: ends `first * step` and `last * step`, labels at every multiple of `step` between
-// them, written with `decimals` decimals.
-struct ValueScale {
-  double first;
-  double last;
-  double step;
-  int decimals;
-};
-
-// The decimals that write `step` exactly (0.25 -> 2, 5 -> 0).
-int StepDecimals(double step) {
-  double scaled = step;
-  for (int decimals = 0; decimals < 17; ++decimals, scaled *= 10) {
-    if (std::abs(scaled - std::round(scaled)) <= 1e-6 * scaled) return decimals;
-  }
-  return 17;
-}
-
-// The y axis for data from `low` to `high`, a function of these two only. The step is 1, 2,
-// 2.5 or 5 times a power of ten, the smallest that needs at most kMaxValueSteps steps between
-// ends on multiples of it (three to five steps, then); so each end lies less than one step
-// beyond the data, and the range passes zero only where the data does, reaching it only where
-// the data comes within a step of it. Flat data gets a range of a tenth of its leading power of
-// ten to either side (11.5 to 13.5 for 12.5), or -1 to 1 at zero.
-ValueScale FitValueScale(double low, double high) {
-  if (!std::isfinite(low) || !std::isfinite(high)) {
-    low = 0;
-    high = 1;
-  }
-  if (!(high > low)) {
-    const double pad = low == 0 ? 1.0 : std::pow(10.0, std::floor(std::log10(std::abs(low)))) / 10;
-    low -= pad;
-    high += pad;
-  }
-  const double unit = std::pow(10.0, std::floor(std::log10((high - low) / kMaxValueSteps)));
-  ValueScale scale{};
-  // The span is under 50 units, so a step of 20 units needs at most four steps.
-  for (const double mantissa : {1.0, 2.0, 2.5, 5.0, 10.0, 20.0}) {
-    const double step = mantissa * unit;
-    scale = {std::floor(low / step + kStepSlack), std::ceil(high / step - kStepSlack), step,
-             StepDecimals(step)};
-    if (scale.last - scale.first <= kMaxValueSteps) break;
-  }
-  return scale;
-}
+// The focus frame's width, in pixels: inside the chart's margins, clear of its labels.
+constexpr int kFocusFrameWidth = 2;
 
 // `value` with `decimals` decimals and `decimalMark`, without thousands separators and without
 // a sign on zero ("1500,0", "-2.5", "0").
@@ -178,10 +129,14 @@ void ChartWidget::SetRow(int row) { row_ = row; }
 void ChartWidget::SetColumn(int column) { column_ = column; }
 
 // Cells outside the rows, and columns other than the one column the chart has, are ignored.
-void ChartWidget::SetData(std::string_view text) {
+void ChartWidget::SetData(std::string_view /*text*/, double value) {
   if (column_ != 1 || row_ < 1 || row_ > RowCount()) return;
-  values_[static_cast<std::size_t>(row_ - 1)] = RegionalNumber(text, decimalMark_);
+  values_[static_cast<std::size_t>(row_ - 1)] = value;
   Changed(Wait::kForInterval);
+}
+
+void ChartWidget::SetData(std::string_view text) {
+  SetData(text, RegionalNumber(text, decimalMark_));
 }
 
 void ChartWidget::SetRowLabel(std::string_view label) {
@@ -326,7 +281,7 @@ void ChartWidget::SetRowLabels(int first, int last, double width) {
   const int count = last - first + 1;
   auto label = [this](int i) -> const std::string& { return labels_[static_cast<std::size_t>(i)]; };
 
-  // Labels at evenly spaced rows, as many as fit side by side.
+  // The widest of labels at evenly spaced rows stands for all.
   const QFontMetrics metrics(axisX_->labelsFont());
   int widest = 0;
   const int samples = std::min(count, 64);
@@ -334,28 +289,9 @@ void ChartWidget::SetRowLabels(int first, int last, double width) {
     const int i = first + static_cast<int>(static_cast<long long>(count) * s / samples);
     widest = std::max(widest, metrics.horizontalAdvance(FromWindows1252(label(i))));
   }
-  const int fit = std::max(1, static_cast<int>(width / (widest + kLabelGap)));
-  const int fittingStep = std::max(1, (count + fit - 1) / fit);
-
-  // Frame labels repeat (sequence numbers wrap at 1000), and a step that is a multiple of
-  // their period shows one label all along the axis. The step grows, a row at a time, until
-  // neighbouring labels differ wherever the rows between them do.
-  auto neighboursDiffer = [&](int step) {
-    for (int i = first; i + step <= last; i += step) {
-      if (label(i) != label(i + step)) continue;
-      for (int j = i + 1; j < i + step; ++j) {
-        if (label(j) != label(i)) return false;
-      }
-    }
-    return true;
-  };
-  int step = fittingStep;
-  for (int candidate = fittingStep; candidate < fittingStep + kStepTries; ++candidate) {
-    if (neighboursDiffer(candidate)) {
-      step = candidate;
-      break;
-    }
-  }
+  const int step = LabelStep(
+      std::span(labels_).subspan(static_cast<std::size_t>(first), static_cast<std::size_t>(count)),
+      width, widest);
 
   // A label is centred on its row; one that would stick out of the chart at either side (the
   // last row's, usually) is left out rather than cut off.
@@ -401,30 +337,19 @@ void ChartWidget::Redraw() {
   const int count = last - first + 1;
   const int columns = std::max(1, static_cast<int>(width));
 
-  // Every row while there are few; otherwise per pixel column the lowest and the highest row,
-  // in row order, so that the line passes through both as it would through all rows.
   QList<QPointF> points;
-  auto add = [&](int i) { points.append(QPointF(i, values_[static_cast<std::size_t>(i)])); };
-  if (count <= 2 * columns) {
-    points.reserve(count);
-    for (int i = first; i <= last; ++i) add(i);
-  } else {
-    points.reserve(2 * columns);
-    for (int c = 0; c < columns; ++c) {
-      const int begin = first + static_cast<int>(static_cast<long long>(count) * c / columns);
-      const int end = first + static_cast<int>(static_cast<long long>(count) * (c + 1) / columns);
-      int low = begin;
-      int high = begin;
-      for (int i = begin + 1; i < end; ++i) {
-        const double v = values_[static_cast<std::size_t>(i)];
-        if (v < values_[static_cast<std::size_t>(low)]) low = i;
-        if (v > values_[static_cast<std::size_t>(high)]) high = i;
-      }
-      add(std::min(low, high));
-      if (low != high) add(std::max(low, high));
-    }
+  const std::vector<int> rows = ThinnedRows(
+      std::span(values_).subspan(static_cast<std::size_t>(first), static_cast<std::size_t>(count)),
+      columns);
+  points.reserve(static_cast<qsizetype>(rows.size()));
+  for (const int row : rows) {
+    const int i = first + row;
+    points.append(QPointF(i, values_[static_cast<std::size_t>(i)]));
   }
 
+  // Qt lays out the drawn series again at each change of an axis's range; emptied first, the
+  // series is laid out once, with its new points.
+  series_->clear();
   // The y axis fits the rows in view; the reduction keeps every extreme, so the points do.
   double low = std::numeric_limits<double>::infinity();
   double high = -low;
@@ -460,6 +385,56 @@ void ChartWidget::mouseReleaseEvent(QMouseEvent* event) {
 void ChartWidget::mouseDoubleClickEvent(QMouseEvent* event) {
   ShowAllRows();
   event->accept();
+}
+
+void ChartWidget::keyPressEvent(QKeyEvent* event) {
+  // The keys with Shift too, which some layouts need for "+", and on the keypad.
+  const bool plain =
+      (event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) == Qt::NoModifier;
+  const RowRange view{FirstRowInView(), LastRowInView()};
+  auto zoomTo = [&](RowRange rows) {
+    if (RowCount() > 0 && rows != view) ZoomToRows(rows.first, rows.last);
+  };
+  switch (plain ? event->key() : Qt::Key_unknown) {
+    case Qt::Key_Plus:
+      zoomTo(ZoomedIn(view));
+      break;
+    case Qt::Key_Minus:
+      zoomTo(ZoomedOut(view, RowCount()));
+      break;
+    case Qt::Key_0:
+    case Qt::Key_Home:
+      ShowAllRows();
+      break;
+    default:
+      QChartView::keyPressEvent(event);
+      return;
+  }
+  event->accept();
+}
+
+// The whole picture is repainted at every change (see the constructor), the frame with it.
+void ChartWidget::focusInEvent(QFocusEvent* event) {
+  QChartView::focusInEvent(event);
+  viewport()->update();
+}
+
+void ChartWidget::focusOutEvent(QFocusEvent* event) {
+  QChartView::focusOutEvent(event);
+  viewport()->update();
+}
+
+void ChartWidget::paintEvent(QPaintEvent* event) {
+  QChartView::paintEvent(event);
+  if (!hasFocus()) return;
+  // A frame in the colour the style marks the focus with, as an edit box shows it.
+  const QRect all = viewport()->rect();
+  QPainterPath frame;
+  frame.addRect(all);
+  frame.addRect(
+      all.adjusted(kFocusFrameWidth, kFocusFrameWidth, -kFocusFrameWidth, -kFocusFrameWidth));
+  QPainter painter(viewport());
+  painter.fillPath(frame, palette().color(QPalette::Highlight));
 }
 
 }  // namespace vesk::ui

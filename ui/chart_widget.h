@@ -24,26 +24,30 @@ namespace vesk::ui {
 // the pixels, each column shows the minimum and maximum of its rows, which gives the same
 // picture as all rows. The x axis carries the row labels, thinned to what fits; the y axis
 // fits the rows in view on round steps. A drag with the left button zooms to the rows dragged
-// over; a right click or a double click returns to all rows.
+// over; a right click or a double click returns to all rows. The chart takes the focus by Tab
+// and by click and shows a frame while it has it; then "+" and "-" zoom in and out around the
+// middle of the rows in view, and "0" or Home return to all rows.
 class ChartWidget : public QChartView, public ChartControl {
   Q_OBJECT
 
  public:
-  // Cell data is read back with `decimalMark`, the mark it is written with; the y axis labels
-  // are written with it too.
+  // Cell data given as text alone is read back with `decimalMark`, the mark it is written with;
+  // the y axis labels are written with it too.
   explicit ChartWidget(char decimalMark, QWidget* parent = nullptr);
 
   // A new set of rows, all empty; shows all rows.
   void SetRowCount(int rows) override;
   void SetRow(int row) override;
   void SetColumn(int column) override;
-  void SetData(std::string_view text) override;
+  void SetData(std::string_view text, double value) override;
+  // The same, reading `text` back with the chart's decimal mark.
+  void SetData(std::string_view text);
   void SetRowLabel(std::string_view label) override;
 
   // Appends `count` empty rows after the last one (none for a count below 1). The rows held and
   // the zoom stay as they are: a zoomed chart keeps showing the same rows, an unzoomed one
   // shows all rows, the new ones included.
-  void AddRows(int count);
+  void AddRows(int count) override;
 
   // The redraws that follow SetData, SetRowLabel and AddRows come at least `ms` after the last
   // redraw (0, the default: as soon as the event loop runs); the changes meanwhile are drawn
@@ -83,6 +87,10 @@ class ChartWidget : public QChartView, public ChartControl {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   // Data changes wait for the minimum redraw interval; everything else is drawn at once.

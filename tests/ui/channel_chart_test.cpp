@@ -1,5 +1,6 @@
 // The channel chart: what the window hands to the chart through its five operations, the
 // channel selection, and the Qt Charts adapter's picture, labels and zoom.
+#include <QApplication>
 #include <QCategoryAxis>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/number_text.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/channel_chart.h"
 #include "ui/chart_widget.h"
@@ -23,19 +25,26 @@ using test::WriteLog;
 
 namespace {
 
-// Records the chart operations as text, in order.
+// Records the chart operations as text, in order. A cell's value that is not what its text
+// reads as with `mark` is recorded too.
 class ChartRecorder : public ChartControl {
  public:
+  explicit ChartRecorder(char mark = '.') : mark_(mark) {}
   void SetRowCount(int rows) override { ops << QStringLiteral("rows %1").arg(rows); }
+  void AddRows(int count) override { ops << QStringLiteral("add %1").arg(count); }
   void SetRow(int row) override { ops << QStringLiteral("row %1").arg(row); }
   void SetColumn(int column) override { ops << QStringLiteral("column %1").arg(column); }
-  void SetData(std::string_view text) override {
+  void SetData(std::string_view text, double value) override {
     ops << QStringLiteral("data ") + QString::fromStdString(std::string(text));
+    if (value != RegionalNumber(text, mark_)) ops << QStringLiteral("value %1").arg(value);
   }
   void SetRowLabel(std::string_view label) override {
     ops << QStringLiteral("label ") + QString::fromStdString(std::string(label));
   }
   QStringList ops;
+
+ private:
+  char mark_;
 };
 
 QColor Background(const Window& w, int i) {
@@ -51,6 +60,12 @@ void Fill(ChartWidget& chart, const std::vector<double>& values) {
     chart.SetData(std::to_string(values[i]));
     chart.SetRowLabel("L" + std::to_string(i + 1));
   }
+}
+
+// Stores a frame of sequence number `seq` with `volts` on channel 1, and its label in the list.
+void AddFrame(DecoderSession& session, int seq, float volts) {
+  session.frames[static_cast<std::size_t>(seq)].Values[0] = volts;
+  session.frameList.Append(QStringLiteral("T#%1").arg(seq, 3, 10, QChar(u'0')).toStdString());
 }
 
 }  // namespace
@@ -89,6 +104,56 @@ class ChannelChartTest : public QObject {
     ChartRecorder chart;
     FillChannelChart(chart, w.session, 0);
     QCOMPARE(chart.ops.filter("data"), QStringList({"data 12", "data 11", "data 12"}));
+  }
+
+  // A cell is written once per sequence number and fill: every row of a number gets the same
+  // text and value, and a number outside the store (which no decoded label has) charts 0. The
+  // number is read from the label as everywhere else, three digits or not.
+  void rowsOfOneNumberGetOneCell_data() {
+    QTest::addColumn<QStringList>("labels");
+    QTest::addColumn<QStringList>("data");
+    QTest::newRow("repeated") << QStringList{"T#001", "T#002", "T#001", "T#002"}
+                              << QStringList{"112.5", "1E-06", "112.5", "1E-06"};
+    QTest::newRow("outside the store")
+        << QStringList{"T#-01", "T#001"} << QStringList{"0", "112.5"};
+    QTest::newRow("short") << QStringList{"T#2", "T#", "T", ""}
+                           << QStringList{"1E-06", "-40", "-40", "-40"};
+    QTest::newRow("longer") << QStringList{"T#0071", "T#9990"} << QStringList{"80", "24.9"};
+    QTest::newRow("not three digits")
+        << QStringList{"T#1 2", "T#12a", "T#2.5", "T#+07", "T#7E1", "T#&H2"}
+        << QStringList{"3.3", "3.3", "1E-06", "80", "0.5", "1E-06"};
+  }
+  void rowsOfOneNumberGetOneCell() {
+    QFETCH(QStringList, labels);
+    QFETCH(QStringList, data);
+    DecoderSession session;
+    session.frames[0].Values[3] = -40.0f;
+    session.frames[1].Values[3] = 112.5f;
+    session.frames[2].Values[3] = 1.0e-6f;
+    session.frames[7].Values[3] = 80.0f;
+    session.frames[12].Values[3] = 3.3f;
+    session.frames[70].Values[3] = 0.5f;
+    session.frames[999].Values[3] = 24.9f;
+    QStringList expected;
+    for (qsizetype i = 0; i < labels.size(); ++i) {
+      session.frameList.Append(labels[i].toStdString());
+      expected << QStringLiteral("data ") + data[i];
+    }
+    ChartRecorder chart;
+    FillChannelChart(chart, session, 3);
+    QCOMPARE(chart.ops.filter("data"), expected);
+    QStringList shown;
+    for (const QString& label : labels) shown << QStringLiteral("label ") + label;
+    QCOMPARE(chart.ops.filter("label"), shown);
+
+    // A new fill writes the cells afresh.
+    for (FrameRecord& frame : session.frames) frame.Values[3] = 7.25f;
+    chart.ops.clear();
+    FillChannelChart(chart, session, 3);
+    for (QString& cell : expected) {
+      if (cell != QStringLiteral("data 0")) cell = QStringLiteral("data 7.25");
+    }
+    QCOMPARE(chart.ops.filter("data"), expected);
   }
 
   void emptyListGivesAnEmptyChart() {
@@ -159,7 +224,7 @@ class ChannelChartTest : public QObject {
     QTemporaryDir dir;
     Window w(',');
     w.Open(WriteLog(dir, "pass.txt", ThreeFrames()));
-    ChartRecorder recorder;
+    ChartRecorder recorder(',');
     FillChannelChart(recorder, w.session, 4);
     QCOMPARE(recorder.ops.filter("data"), QStringList({"data 15,17", "data 18,65", "data 24,9"}));
     auto* chart = w.Find<ChartWidget>("MSChart1");
@@ -174,10 +239,7 @@ class ChannelChartTest : public QObject {
   void extensionAppendsTheNewEntries() {
     DecoderSession session;
     session.decimalMark = ',';
-    auto add = [&](int seq, float volts) {
-      session.frames[static_cast<std::size_t>(seq)].Values[0] = volts;
-      session.frameList.Append(QStringLiteral("T#%1").arg(seq, 3, 10, QChar(u'0')).toStdString());
-    };
+    auto add = [&](int seq, float volts) { AddFrame(session, seq, volts); };
     for (int seq = 0; seq < 30; ++seq) add(seq, 12.0f + static_cast<float>(seq % 4) / 4);
     ChartWidget chart(',');
     FillChannelChart(chart, session, 0);
@@ -199,6 +261,69 @@ class ChannelChartTest : public QObject {
     QCOMPARE(chart.RowValue(32), 14.25);
     QCOMPARE(chart.FirstRowInView(), 5);
     QCOMPARE(chart.LastRowInView(), 12);
+  }
+
+  // The same through the chart's operations: rows are added for the new entries only, and each
+  // is written as a fill writes its entry, in the row after the entries before it.
+  void extensionWritesTheNewEntriesAfterTheOthers() {
+    DecoderSession session;
+    session.decimalMark = ',';
+    auto add = [&](int seq, float volts) { AddFrame(session, seq, volts); };
+    add(7, 12.5f);
+    add(3, 11.75f);
+    ChartRecorder chart(',');
+    FillChannelChart(chart, session, 0);
+    chart.ops.clear();
+
+    add(9, 9.5f);
+    add(7, 14.25f);  // the latest frame of T#007: its text in the new row
+    ExtendChannelChart(chart, session, 0, 2);
+    QCOMPARE(chart.ops, QStringList({"add 2", "row 3", "column 1", "data 9,5", "label T#009",
+                                     "row 4", "column 1", "data 14,25", "label T#007"}));
+    chart.ops.clear();
+    ExtendChannelChart(chart, session, 0, 4);  // nothing new: nothing happens
+    ExtendChannelChart(chart, session, 0, 9);
+    QVERIFY(chart.ops.isEmpty());
+
+    // Entries appended to an empty list become the chart's first rows.
+    DecoderSession empty;
+    ChartRecorder fresh;
+    FillChannelChart(fresh, empty, 2);
+    empty.frames[1].Values[2] = 80;
+    empty.frameList.Append("T#001");
+    ExtendChannelChart(fresh, empty, 2, 0);
+    QCOMPARE(fresh.ops,
+             QStringList({"rows 0", "add 1", "row 1", "column 1", "data 80", "label T#001"}));
+  }
+
+  // In the window, the chart is reached by Tab after the frame counter and left for the status
+  // line; with the focus there, its keys zoom it, and a click gives it the focus too.
+  void chartTakesTheFocusAndItsKeysInTheWindow() {
+    QTemporaryDir dir;
+    Window w;
+    w.Open(WriteLog(dir, "pass.txt", ThreeFrames()));
+    w.form->show();
+    QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
+    auto* chart = w.Find<ChartWidget>("MSChart1");
+    w.Find("Text2")->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), w.Find("Text2"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), chart);
+
+    QTest::keyClick(chart, Qt::Key_Plus);
+    QCOMPARE(std::pair(chart->FirstRowInView(), chart->LastRowInView()), std::pair(2, 2));
+    QTest::keyClick(chart, Qt::Key_Minus);
+    QCOMPARE(std::pair(chart->FirstRowInView(), chart->LastRowInView()), std::pair(2, 3));
+    QTest::keyClick(chart, Qt::Key_Minus);
+    QCOMPARE(std::pair(chart->FirstRowInView(), chart->LastRowInView()), std::pair(1, 3));
+    chart->ZoomToRows(1, 2);
+    QTest::keyClick(chart, Qt::Key_Home);
+    QCOMPARE(chart->LastRowInView(), 3);
+
+    QTest::keyClick(chart, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), w.Find("Text4"));
+    QTest::mouseClick(chart->viewport(), Qt::LeftButton, {}, QPoint(200, 100));
+    QCOMPARE(QApplication::focusWidget(), chart);
   }
 
   // More rows than pixels: at most two points per pixel column, and every extreme kept.

@@ -1,9 +1,12 @@
 // The Qt Charts adapter on screen: what a zoom, its reset and an emptied chart leave in the
 // window, the y axis's range and labels, where the x axis labels go, and a growing chart.
+#include <QApplication>
 #include <QCategoryAxis>
 #include <QElapsedTimer>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
+#include <QLineEdit>
+#include <QPainter>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -15,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/chart_maths.h"
 #include "ui/chart_widget.h"
 
 namespace vesk::ui {
@@ -75,6 +79,12 @@ QImage Painted(QWidget& widget) {
   return widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
+// `picture` without its two outermost pixels, where a chart with the focus shows its frame: a
+// drag gives a chart the focus, and what it leaves is compared with charts that have none.
+QImage InsideFocusFrame(const QImage& picture) {
+  return picture.copy(picture.rect().adjusted(2, 2, -2, -2));
+}
+
 // Drags the left button across the plot from `from` to `to` (fractions of its width).
 void Drag(ChartWidget& chart, double from, double to) {
   const QRectF plot = chart.chart()->plotArea();
@@ -109,11 +119,6 @@ bool RowLabelsDrawnInside(ChartWidget& chart) {
                      [&](const auto& label) { return chart.rect().contains(label.second); });
 }
 
-double Step(const ChartWidget& chart) {
-  const auto labels = chart.ValueLabels();
-  return labels.size() < 2 ? 0.0 : labels[1].first - labels[0].first;
-}
-
 }  // namespace
 
 class ChartWidgetTest : public QObject {
@@ -145,15 +150,15 @@ class ChartWidgetTest : public QObject {
     Fill(zoomed, values);
     zoomed.ZoomToRows(chart.FirstRowInView(), chart.LastRowInView());
     QVERIFY(Show(zoomed));
-    QTRY_COMPARE(Painted(chart), Painted(zoomed));
-    QTRY_COMPARE(OnScreen(chart), Painted(zoomed));
+    QTRY_COMPARE(InsideFocusFrame(Painted(chart)), InsideFocusFrame(Painted(zoomed)));
+    QTRY_COMPARE(InsideFocusFrame(OnScreen(chart)), InsideFocusFrame(Painted(zoomed)));
 
     QTest::mouseClick(chart.viewport(), Qt::RightButton, {}, QPoint(100, 100));
     ChartWidget all('.');
     Fill(all, values);
     QVERIFY(Show(all));
-    QTRY_COMPARE(Painted(chart), Painted(all));
-    QTRY_COMPARE(OnScreen(chart), Painted(all));
+    QTRY_COMPARE(InsideFocusFrame(Painted(chart)), InsideFocusFrame(Painted(all)));
+    QTRY_COMPARE(InsideFocusFrame(OnScreen(chart)), InsideFocusFrame(Painted(all)));
   }
 
   // A run without frames after zooms left blue marks in the empty chart.
@@ -166,8 +171,8 @@ class ChartWidgetTest : public QObject {
 
     ChartWidget fresh('.');
     QVERIFY(Show(fresh));
-    QTRY_COMPARE(Painted(chart), Painted(fresh));
-    QTRY_COMPARE(OnScreen(chart), Painted(fresh));
+    QTRY_COMPARE(InsideFocusFrame(Painted(chart)), InsideFocusFrame(Painted(fresh)));
+    QTRY_COMPARE(InsideFocusFrame(OnScreen(chart)), InsideFocusFrame(Painted(fresh)));
     QVERIFY(chart.DrawnPoints().isEmpty());
     QVERIFY(chart.AxisLabels().isEmpty());
   }
@@ -198,9 +203,8 @@ class ChartWidgetTest : public QObject {
     QCOMPARE(range, std::pair(10.0, 35.0));
   }
 
-  // The ends are multiples of a step of 1, 2, 2.5 or 5 times a power of ten, less than a step
-  // beyond the data, with four to six labels; the range reaches past zero only where the data
-  // does. Flat data gets a range around its value.
+  // The y axis shows the scale of the rows in view: its ends, and a label at every step between
+  // them (the scale's own rules are tested with the chart's arithmetic).
   void valueRangeIsTight_data() {
     QTest::addColumn<std::vector<double>>("values");
     QTest::addColumn<double>("low");
@@ -228,22 +232,15 @@ class ChartWidgetTest : public QObject {
     QVERIFY2(std::abs(min - low) < 1e-9 && std::abs(max - high) < 1e-9,
              qPrintable(QStringLiteral("%1 .. %2").arg(min).arg(max)));
 
-    const double step = Step(chart);
-    const double unit = std::pow(10.0, std::floor(std::log10(step)));
-    const double mantissa = std::round(step / unit * 10) / 10;
-    QVERIFY2(mantissa == 1 || mantissa == 2 || mantissa == 2.5 || mantissa == 5,
-             qPrintable(QString::number(step)));
+    const auto [lowest, highest] = std::minmax_element(values.begin(), values.end());
+    const ValueScale scale = FitValueScale(*lowest, *highest);
     const auto labels = chart.ValueLabels();
-    QVERIFY(labels.size() >= 4 && labels.size() <= 6);
+    QCOMPARE(labels.size(), static_cast<qsizetype>(scale.last - scale.first) + 1);
     QCOMPARE(labels.front().first, min);
     QCOMPARE(labels.back().first, max);
-    const auto [lowest, highest] = std::minmax_element(values.begin(), values.end());
-    if (*lowest < *highest) {
-      QVERIFY(min <= *lowest && *lowest < min + step);
-      QVERIFY(max - step < *highest && *highest <= max);
+    for (qsizetype i = 1; i < labels.size(); ++i) {
+      QVERIFY(std::abs(labels[i].first - labels[i - 1].first - scale.step) < 1e-9);
     }
-    if (*lowest > 0) QVERIFY(min >= 0);
-    if (*highest < 0) QVERIFY(max <= 0);
   }
 
   // The y labels are written with the chart's decimal mark, with the decimals the step needs,
@@ -364,6 +361,136 @@ class ChartWidgetTest : public QObject {
     chart.AddRows(0);
     chart.AddRows(-3);
     QCOMPARE(chart.RowCount(), 107);
+  }
+
+  // With the focus on the chart, "+" and "-" zoom in and out around the middle of the rows in
+  // view, and "0" or Home show all rows again, as a right click does. Other keys, and the keys
+  // with Ctrl or Alt, are not the chart's.
+  void keysZoomAroundTheMiddle_data() {
+    QTest::addColumn<int>("first");  // the rows in view before the keys; 0: all rows
+    QTest::addColumn<int>("last");
+    QTest::addColumn<QList<QKeyCombination>>("keys");
+    QTest::addColumn<int>("shownFirst");
+    QTest::addColumn<int>("shownLast");
+    using Keys = QList<QKeyCombination>;
+    const QKeyCombination plus(Qt::Key_Plus);
+    const QKeyCombination minus(Qt::Key_Minus);
+    QTest::newRow("plus") << 0 << 0 << Keys{plus} << 251 << 750;
+    QTest::newRow("plus twice") << 0 << 0 << Keys{plus, plus} << 376 << 625;
+    QTest::newRow("plus with shift")
+        << 0 << 0 << Keys{Qt::ShiftModifier | Qt::Key_Plus} << 251 << 750;
+    QTest::newRow("keypad plus") << 0 << 0 << Keys{Qt::KeypadModifier | Qt::Key_Plus} << 251 << 750;
+    QTest::newRow("plus, minus") << 0 << 0 << Keys{plus, minus} << 1 << 1000;
+    QTest::newRow("plus twice, minus") << 0 << 0 << Keys{plus, plus, minus} << 251 << 750;
+    QTest::newRow("keypad minus") << 0 << 0 << Keys{plus, plus, Qt::KeypadModifier | Qt::Key_Minus}
+                                  << 251 << 750;
+    QTest::newRow("minus of all rows") << 0 << 0 << Keys{minus} << 1 << 1000;
+    QTest::newRow("minus at the start") << 1 << 100 << Keys{minus} << 1 << 200;
+    QTest::newRow("minus at the end") << 901 << 1000 << Keys{minus} << 801 << 1000;
+    QTest::newRow("plus around a zoom") << 101 << 300 << Keys{plus} << 151 << 250;
+    QTest::newRow("plus down to one row") << 10 << 12 << Keys{plus, plus} << 11 << 11;
+    QTest::newRow("zero") << 100 << 200 << Keys{Qt::Key_0} << 1 << 1000;
+    QTest::newRow("keypad zero") << 100 << 200 << Keys{Qt::KeypadModifier | Qt::Key_0} << 1 << 1000;
+    QTest::newRow("home") << 100 << 200 << Keys{Qt::Key_Home} << 1 << 1000;
+    QTest::newRow("ctrl plus") << 0 << 0 << Keys{Qt::ControlModifier | Qt::Key_Plus} << 1 << 1000;
+    QTest::newRow("alt zero") << 100 << 200 << Keys{Qt::AltModifier | Qt::Key_0} << 100 << 200;
+    QTest::newRow("other keys") << 100 << 200 << Keys{Qt::Key_1, Qt::Key_Equal, Qt::Key_End} << 100
+                                << 200;
+  }
+  void keysZoomAroundTheMiddle() {
+    QFETCH(int, first);
+    QFETCH(int, last);
+    QFETCH(QList<QKeyCombination>, keys);
+    QFETCH(int, shownFirst);
+    QFETCH(int, shownLast);
+    ChartWidget chart('.');
+    Fill(chart, Zigzag(1000));
+    QVERIFY(Show(chart));
+    chart.setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), &chart);
+    if (first > 0) chart.ZoomToRows(first, last);
+    QVERIFY(Settle(chart));
+    for (const QKeyCombination key : keys) {
+      QTest::keyClick(QApplication::focusWidget(), key.key(), key.keyboardModifiers());
+    }
+    QCOMPARE(chart.FirstRowInView(), shownFirst);
+    QCOMPARE(chart.LastRowInView(), shownLast);
+
+    // What the keys show is drawn as a zoom to the same rows is.
+    QVERIFY(Settle(chart));
+    ChartWidget zoomed('.');
+    Fill(zoomed, Zigzag(1000));
+    zoomed.ZoomToRows(shownFirst, shownLast);
+    QVERIFY(Show(zoomed));
+    QVERIFY(Settle(zoomed));
+    QCOMPARE(chart.DrawnPoints(), zoomed.DrawnPoints());
+    QCOMPARE(chart.AxisLabels(), zoomed.AxisLabels());
+  }
+
+  // The keys of a chart without rows do nothing.
+  void keysOfAnEmptyChart() {
+    ChartWidget chart('.');
+    QVERIFY(Show(chart));
+    for (const Qt::Key key : {Qt::Key_Plus, Qt::Key_Minus, Qt::Key_0, Qt::Key_Home}) {
+      QTest::keyClick(&chart, key);
+    }
+    QCOMPARE(chart.RowCount(), 0);
+    QCOMPARE(chart.FirstRowInView(), 0);
+    QVERIFY(chart.DrawnPoints().isEmpty());
+  }
+
+  // The chart takes the focus by Tab and by click, and shows a frame in the style's focus colour
+  // along its edges while it has it; nothing else of the picture changes, and without the focus
+  // it is the picture it was.
+  void focusShowsAFrame() {
+    QWidget window;
+    auto* before = new QLineEdit(&window);
+    auto* chart = new ChartWidget('.', &window);
+    chart->setGeometry(QRect(QPoint(0, 30), kChartSize));
+    window.resize(kChartSize + QSize(0, 30));
+    Fill(*chart, Zigzag(40));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(chart->focusPolicy() & Qt::TabFocus);
+    QVERIFY(chart->focusPolicy() & Qt::ClickFocus);
+    // What the window system holds of the chart's place.
+    auto onScreen = [&] {
+      return window.screen()
+          ->grabWindow(window.winId(), chart->x(), chart->y(), chart->width(), chart->height())
+          .toImage()
+          .convertToFormat(QImage::Format_RGB32);
+    };
+    // `picture` with the frame: two pixels along each edge in the focus colour.
+    auto framed = [&](QImage picture) {
+      QPainter painter(&picture);
+      const QColor colour = chart->palette().color(QPalette::Highlight);
+      const QRect all = picture.rect();
+      for (const QRect& edge :
+           {QRect(0, 0, all.width(), 2), QRect(0, all.height() - 2, all.width(), 2),
+            QRect(0, 0, 2, all.height()), QRect(all.width() - 2, 0, 2, all.height())}) {
+        painter.fillRect(edge, colour);
+      }
+      return picture;
+    };
+    before->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), before);
+    QVERIFY(Settle(*chart));
+    const QImage plain = Painted(*chart);
+    const QImage plainOnScreen = onScreen();
+
+    QTest::keyClick(before, Qt::Key_Tab);
+    QTRY_COMPARE(QApplication::focusWidget(), chart);
+    QCOMPARE(Painted(*chart), framed(plain));
+    QTRY_COMPARE(onScreen(), framed(plainOnScreen));
+
+    before->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), before);
+    QTRY_COMPARE(onScreen(), plainOnScreen);
+    QCOMPARE(Painted(*chart), plain);
+
+    QTest::mouseClick(chart->viewport(), Qt::LeftButton, {}, QPoint(300, 100));
+    QTRY_COMPARE(QApplication::focusWidget(), chart);
+    QTRY_COMPARE(onScreen(), framed(plainOnScreen));
   }
 
   // While a growing log is followed the chart redraws at most every so often: a change waits
