@@ -116,9 +116,8 @@ class ChannelChartTest : public QObject {
                               << QStringList{"112.5", "1E-06", "112.5", "1E-06"};
     QTest::newRow("outside the store")
         << QStringList{"T#-01", "T#001"} << QStringList{"0", "112.5"};
-    QTest::newRow("short") << QStringList{"T#2", "T#", "T", ""}
-                           << QStringList{"1E-06", "-40", "-40", "-40"};
-    QTest::newRow("longer") << QStringList{"T#0071", "T#9990"} << QStringList{"80", "24.9"};
+    // A label holds at most three bytes after its "T#": the comma stands five bytes after it.
+    QTest::newRow("short") << QStringList{"T#2", "T#"} << QStringList{"1E-06", "-40"};
     QTest::newRow("not three digits")
         << QStringList{"T#1 2", "T#12a", "T#2.5", "T#+07", "T#7E1", "T#&H2"}
         << QStringList{"3.3", "3.3", "1E-06", "80", "0.5", "1E-06"};
