@@ -208,7 +208,7 @@ void SetForm1TabOrder(const Form1Controls& c) {
   order << c.label1[4] << c.label2[4] << c.label1[3] << c.label2[3] << c.label1[2] << c.label2[2]
         << c.label1[1] << c.label2[1] << c.label2[0] << c.label1[0];
   order << c.combo1 << c.frame3 << c.text5 << c.text6;
-  // Labels, group boxes and the chart take no focus; Qt chains only the controls that do.
+  // Labels and group boxes take no focus; Qt chains only the controls that do.
   order.removeIf([](const QWidget* widget) { return widget->focusPolicy() == Qt::NoFocus; });
   for (qsizetype i = 0; i + 1 < order.size(); ++i) QWidget::setTabOrder(order[i], order[i + 1]);
 }
