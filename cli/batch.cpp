@@ -37,7 +37,7 @@ int RunBatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
   session.WriteRawFile = options.raw;
   session.decimalMark = decimalMark;
   DiskSideFiles files(session.channels, session.decimalMark);
-  BatchOutput output(out, err, options.csv, options.verbose, session.channels);
+  BatchOutput output(out, err, options.csv, options.verbose, options.summary, session);
   // A followed run takes the signals from its start: one during the first read ends the run at
   // the next line boundary, with its summary.
   std::optional<SignalWait> signals;

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "core/decode_run.h"
+#include "core/pass_tally.h"
+#include "core/session.h"
 
 namespace vesk {
 
@@ -16,10 +18,14 @@ namespace vesk {
 // decoded goes to `err`. Problems always go to `err`.
 class BatchOutput {
  public:
-  BatchOutput(std::FILE* out, std::FILE* err, bool csv, bool verbose, const ChannelTable& channels)
-      : out_(out), err_(err), csv_(csv), verbose_(verbose), channels_(channels) {}
+  // With `summary` (needs `session`'s frame list and channels), each log's summary line is
+  // followed by its pass summary.
+  BatchOutput(std::FILE* out, std::FILE* err, bool csv, bool verbose, bool summary,
+              const DecoderSession& session)
+      : out_(out), err_(err), csv_(csv), verbose_(verbose), summary_(summary), session_(session) {}
 
-  // Prints the rows and the reasons of the run over `log` as it finds them. `stop`, when
+  // Prints the rows and the reasons of the run over `log` as it finds them, and counts the pass.
+  // `stop`, when
   // given, is asked between the pieces of the run's first read whether to end it there.
   class Observer : public RunObserver {
    public:
@@ -56,6 +62,8 @@ class BatchOutput {
   void Flush() { std::fflush(out_); }
 
  private:
+  // The summary line, and the pass summary with --summary, where summaries go.
+  void PutSummary(const std::string& log, const RunOutcome& outcome, std::string_view more);
   void Put(std::FILE* stream, std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stream);
   }
@@ -64,8 +72,10 @@ class BatchOutput {
   std::FILE* err_;
   bool csv_;
   bool verbose_;
-  const ChannelTable& channels_;
+  bool summary_;
+  const DecoderSession& session_;
   bool headerDone_ = false;
+  PassTally tally_;  // the run in progress, entry by entry as they arrive
 };
 
 // The summary line of a run: "LOG: 3 frames, 4 tagged lines, 1 report not decoded", with

@@ -6,11 +6,13 @@
 
 #include "core/channels.h"
 #include "core/frame_store.h"
+#include "core/heard_time.h"
 #include "core/line_decoder.h"
 
 namespace vesk {
 
-// The CSV header line: the log, the line, the label, a column per channel, the status bits.
+// The CSV header line: the log, the line, the label, a column per channel, the status bits, the
+// time the frame was heard.
 [[nodiscard]] std::string CsvHeader(const ChannelTable& channels);
 
 // One CSV field, quoted when it holds a comma, a quote or a line end (RFC 4180).
@@ -18,8 +20,9 @@ namespace vesk {
 
 // The CSV row of one frame, ended by CR LF: `logField` (the log's path as CsvField writes it),
 // the line number, the label, the values with "." and up to 7 significant digits, the status
-// bits.
+// bits, and `heard` in its shown form (empty when its line gave no time).
 [[nodiscard]] std::string CsvRow(std::string_view logField, std::uint64_t lineNumber,
-                                 const TelemetryReport& report, const FrameRecord& frame);
+                                 const TelemetryReport& report, const FrameRecord& frame,
+                                 HeardTime heard);
 
 }  // namespace vesk

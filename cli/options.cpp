@@ -8,16 +8,20 @@ namespace vesk {
 namespace {
 
 constexpr char kUsage[] =
-    "Usage: vesk-decoder-cli [--no-tlm] [--no-raw] [--csv] [--verbose] LOG...\n"
-    "       vesk-decoder-cli --follow [--no-tlm] [--no-raw] [--csv] [--verbose] LOG\n"
-    "       vesk-decoder-cli --kiss ADDRESS [--baud N] [--no-tlm] [--no-raw] [--csv] [--verbose] "
-    "LOG\n"
+    "Usage: vesk-decoder-cli [--no-tlm] [--no-raw] [--csv] [--summary] [--verbose] LOG...\n"
+    "       vesk-decoder-cli --follow [--no-tlm] [--no-raw] [--csv] [--summary] [--verbose] LOG\n"
+    "       vesk-decoder-cli --kiss ADDRESS [--baud N] [--no-tlm] [--no-raw] [--csv] [--summary] "
+    "[--verbose] LOG\n"
     "Decodes the VESK telemetry frames of each LOG and writes its .tlm report and .raw copy\n"
     "next to it.\n"
     "  --no-tlm   do not write the .tlm report\n"
     "  --no-raw   do not write the .raw copy\n"
-    "  --csv      print the decoded frames as CSV on standard output; the per-log lines go\n"
-    "             to standard error\n"
+    "  --csv      print the decoded frames as CSV on standard output (the last column,\n"
+    "             heard, the time the frame's line starts with); the per-log lines go to\n"
+    "             standard error\n"
+    "  --summary  after each log's line, its pass: first and last time heard, frames heard,\n"
+    "             missed, repeated, out of order and not numbered, the loss, and each\n"
+    "             channel's minimum, mean and maximum\n"
     "  --verbose  tell on standard error why a tagged report was not decoded\n"
     "  --follow   go on reading the lines appended to LOG while the receiver writes it,\n"
     "             until SIGINT (Ctrl+C) or SIGTERM; CSV rows are flushed as they come\n"
@@ -65,6 +69,8 @@ ParsedCommand ParseBatchCommand(const std::vector<std::string>& args) {
       options.verbose = true;
     } else if (arg == "--follow") {
       options.follow = true;
+    } else if (arg == "--summary") {
+      options.summary = true;
     } else if (arg == "--kiss" || arg == "--baud") {
       if (std::next(it) == args.end()) {
         return UsageError(arg + (arg == "--kiss" ? " needs an ADDRESS" : " needs a baud rate"));

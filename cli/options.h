@@ -15,6 +15,7 @@ struct BatchOptions {
   bool csv = false;
   bool verbose = false;
   bool follow = false;
+  bool summary = false;            // the pass summary after each log's summary line
   std::optional<TncAddress> kiss;  // --kiss: listen to this TNC and write its packets to the LOG
   std::vector<std::string> logs;
 };

@@ -22,6 +22,9 @@ std::vector<std::string> Rows(const std::string& csv, const std::string& path) {
   while (start < csv.size()) {
     const std::size_t end = csv.find("\r\n", start);
     std::string row = csv.substr(start, end - start);
+    // These logs give no times: every row's last field, heard, is empty.
+    EXPECT_EQ(row.back(), ',') << row;
+    row.pop_back();
     rows.push_back(row.rfind(path + ",", 0) == 0 ? row.substr(path.size() + 1) : row);
     start = end + 2;
   }
@@ -147,7 +150,7 @@ TEST(BadInput, FilesThatCannotBeReadOrWritten) {
   r = RunTool(dir, "--csv readonly/pass.txt", "", As::kOperator);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out.substr(r.out.find("\r\n") + 2),
-            "readonly/pass.txt,1,T#001,0.1,2,2,2,-32.33,1\r\n");
+            "readonly/pass.txt,1,T#001,0.1,2,2,2,-32.33,1,\r\n");
   EXPECT_EQ(r.err,
             "readonly/pass.txt: 1 frame, 1 tagged line, 0 reports not decoded\n"
             "vesk-decoder-cli: readonly/pass.tlm: Permission denied\n"

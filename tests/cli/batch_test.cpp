@@ -54,11 +54,40 @@ TEST_F(BatchTest, CsvHoldsOneQuotedRowPerFrame) {
   const std::string quoted = "\"" + dir.Path("a,b.txt") + "\"";
   EXPECT_EQ(r.out,
             "log,line,label,bus_voltage_V,solar_current_mA,battery_current_mA,load_current_mA,"
-            "tx_temp_C,status_bits\r\n" +
-                dir.Path("pass.txt") + ",2,T#123,12.5,80,60,20,15.17,10100000\r\n" +
-                dir.Path("pass.txt") + ",6,\"T#\"\"7\"\"\",0.2,8,12,16,0.3,\"1\"\"1\"\r\n" +
-                quoted + ",1,T#001,0.3,2,2,2,-33.02,1\r\n");
+            "tx_temp_C,status_bits,heard\r\n" +
+                dir.Path("pass.txt") + ",2,T#123,12.5,80,60,20,15.17,10100000,\r\n" +
+                dir.Path("pass.txt") + ",6,\"T#\"\"7\"\"\",0.2,8,12,16,0.3,\"1\"\"1\",\r\n" +
+                quoted + ",1,T#001,0.3,2,2,2,-33.02,1,\r\n");
   EXPECT_NE(r.err.find("pass.txt: 2 frames"), std::string::npos);
+}
+
+// With --summary each log's line is followed by its pass: times, counts, and each channel's
+// figures over every frame as it arrived (the repeated T#003 counts with both its values).
+TEST_F(BatchTest, SummaryTellsThePassAfterTheLogsLine) {
+  WriteBytes(dir.Path("timed.txt"),
+             "2026-12-24T09:00:00Z VESK>APRS:T#001,100,040,030,010,100,10100000\r\n"
+             "2026-12-24T09:00:30Z VESK>APRS:T#003,120,040,030,010,100,10100000\r\n"
+             "2026-12-24T09:01:00Z VESK>APRS:T#003,110,040,030,010,100,10100000\r\n");
+  const Result r = Batch({"--summary", "--no-tlm", "--no-raw", dir.Path("timed.txt")});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, dir.Path("timed.txt") +
+                       ": 3 frames, 3 tagged lines, 0 reports not decoded\n"
+                       "first  2026-12-24T09:00:00Z\n"
+                       "last   2026-12-24T09:01:00Z   span 00:01:00\n"
+                       "frames heard 3   missed 1   repeated 1   out of order 0   not numbered 0   "
+                       "loss 33.3 %\n"
+                       "Bus Voltage          min 10   mean 11   max 12   V\n"
+                       "Solar Current        min 80   mean 80   max 80   mA\n"
+                       "Battery Current      min 60   mean 60   max 60   mA\n"
+                       "Load Current         min 20   mean 20   max 20   mA\n"
+                       "TX Temp              min 15.17   mean 15.17   max 15.17   \u00b0C\n");
+  // A log without times and numbered frames: no time lines, and no loss to tell.
+  WriteBytes(dir.Path("mic.txt"), "VESK T#MIC,1,1,1,1,1,1\r\n");
+  const Result mic = Batch({"--summary", "--no-tlm", "--no-raw", dir.Path("mic.txt")});
+  EXPECT_NE(mic.out.find("\nframes heard 1   missed 0   repeated 0   out of order 0   not "
+                         "numbered 1   loss \u2014\n"),
+            std::string::npos)
+      << mic.out;
 }
 
 TEST_F(BatchTest, CsvHeaderComesOnceJustBeforeTheRowsOfTheFirstLogThatOpens) {
@@ -119,7 +148,9 @@ TEST_F(BatchTest, UsageErrors) {
   const Result help = Batch({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(
-      help.out.rfind("Usage: vesk-decoder-cli [--no-tlm] [--no-raw] [--csv] [--verbose] LOG...", 0),
+      help.out.rfind(
+          "Usage: vesk-decoder-cli [--no-tlm] [--no-raw] [--csv] [--summary] [--verbose] LOG...",
+          0),
       0u);
 }
 
@@ -130,7 +161,7 @@ TEST_F(BatchTest, ProgramFollowsTheLocaleInSideFilesOnly) {
   const std::string tlm = ReadBytes(dir.Path("pass.tlm"));
   EXPECT_NE(tlm.find("Bus Voltage        12,5V\r\n"), std::string::npos);
   EXPECT_NE(tlm.find("TX Temp            15,17\xB0"), std::string::npos);
-  EXPECT_NE(r.out.find("pass.txt,2,T#123,12.5,80,60,20,15.17,10100000\r\n"), std::string::npos);
+  EXPECT_NE(r.out.find("pass.txt,2,T#123,12.5,80,60,20,15.17,10100000,\r\n"), std::string::npos);
 
   const Result c = RunTool(dir, "pass.txt missing.txt", "LC_ALL=C");
   EXPECT_EQ(c.status, 1);
