@@ -6,12 +6,14 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QGraphicsLayout>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineSeries>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScopeGuard>
+#include <QToolTip>
 #include <QValueAxis>
 
 #include <algorithm>
@@ -234,6 +236,34 @@ bool ChartWidget::event(QEvent* event) {
     return true;
   }
   return QChartView::event(event);
+}
+
+bool ChartWidget::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::ToolTip && describe_) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    if (const std::optional<int> row = RowAt(help->pos())) {
+      QToolTip::showText(help->globalPos(), describe_(*row), viewport());
+      return true;
+    }
+  }
+  return QChartView::viewportEvent(event);
+}
+
+std::optional<int> ChartWidget::RowAt(QPoint pos) const {
+  // About a marker's size: close enough to mean that point, not its neighbour.
+  constexpr double kPickRadius = 6.0;
+  std::optional<int> nearest;
+  double best = kPickRadius * kPickRadius;
+  for (const QPointF& point : series_->points()) {
+    const QPointF at = chart_->mapToPosition(point, series_);
+    const double dx = at.x() - pos.x();
+    const double dy = at.y() - pos.y();
+    if (dx * dx + dy * dy <= best) {
+      best = dx * dx + dy * dy;
+      nearest = static_cast<int>(point.x()) + 1;
+    }
+  }
+  return nearest;
 }
 
 double ChartWidget::PlotWidth() const {

@@ -6,6 +6,8 @@
 #include <QPointF>
 #include <QTimer>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,6 +64,15 @@ class ChartWidget : public QChartView, public ChartControl {
   // Rebuilds the drawn series, axes and labels now if anything changed since the last time.
   void Redraw();
 
+  // Says in words what the point of row `row` (from 1) shows; its text is the tool tip of a
+  // point under the pointer. Elsewhere on the chart the chart's own tool tip stays.
+  void SetPointDescription(std::function<QString(int row)> describe) {
+    describe_ = std::move(describe);
+  }
+  // The row (from 1) of the drawn point within a few pixels of `pos` (viewport coordinates),
+  // the nearest, or nothing.
+  [[nodiscard]] std::optional<int> RowAt(QPoint pos) const;
+
   // Shows rows `first` to `last` (from 1), or all rows again.
   void ZoomToRows(int first, int last);
   void ShowAllRows();
@@ -84,6 +95,7 @@ class ChartWidget : public QChartView, public ChartControl {
 
  protected:
   bool event(QEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -103,6 +115,7 @@ class ChartWidget : public QChartView, public ChartControl {
   void SetRowLabels(int first, int last, double width);
 
   char decimalMark_;
+  std::function<QString(int)> describe_;
   std::vector<double> values_;
   std::vector<std::string> labels_;
   int row_ = 1;

@@ -78,6 +78,7 @@ Form1::Form1(DecoderSession& session, const Platform& platform, QWidget* parent)
   frameListModel_ = new FrameListModel(session_.frameList, ui_.combo1);
   ui_.combo1->setModel(frameListModel_);
   frameView_ = std::make_unique<FrameView>(session_, ui_);
+  ui_.chart->SetPointDescription([this](int row) { return PointDescription(row); });
   ConnectCommands();
   SetForm1TabOrder(ui_);
   SetAccessibleNames();
@@ -282,7 +283,6 @@ void Form1::RunStarted() {
 }
 
 void Form1::TaggedLine(std::string_view line) {
-  heard_ = LeadingHeardTime(line);
   ui_.richTextBox1->AppendLogText(line, kBlue);
   ui_.richTextBox1->AppendLogText("\n", kBlue);
 }
@@ -290,7 +290,8 @@ void Form1::TaggedLine(std::string_view line) {
 void Form1::FrameAdded(const TelemetryReport& report, const FrameRecord& frame,
                        std::uint64_t /*lineNumber*/) {
   frameListModel_->Append();  // the model reads the label from the frame list
-  tally_.Add(report.Label(), frame.Values, heard_);
+  const FrameList& list = session_.frameList;
+  tally_.Add(report.Label(), frame.Values, list.HeardAt(list.Count() - 1));
 }
 
 void Form1::ReadProgress(std::uint64_t bytesRead, std::uint64_t logSize) {
@@ -380,6 +381,24 @@ void Form1::HighlightValueBox(int ch) {
 void Form1::ShowChannelChart(int ch) {
   ui_.frame1->setTitle(ChannelCaption(session_.channels[static_cast<std::size_t>(ch)], ch));
   FillChannelChart(*ui_.chart, session_, ch);
+}
+
+// "T#012, 2026-12-24T09:47:12Z: 12.5 V", for the point of the chart's row `row`.
+QString Form1::PointDescription(int row) const {
+  const FrameList& list = session_.frameList;
+  const auto entry = static_cast<std::size_t>(row - 1);
+  if (row < 1 || entry >= list.Count()) return {};
+  QString text = FromWindows1252(list.At(entry));
+  const HeardTime heard = list.HeardAt(entry);
+  if (heard.Known()) text += QStringLiteral(", ") + FromLocalBytes(HeardTimeText(heard));
+  const int ch = ui_.options->checkedId();
+  text += QStringLiteral(": ") +
+          FromWindows1252(GeneralText(ui_.chart->RowValue(row), 7, session_.decimalMark));
+  if (ch >= 0) {
+    const std::string& unit = session_.channels[static_cast<std::size_t>(ch)].Unit;
+    if (!unit.empty()) text += u' ' + FromWindows1252(unit);
+  }
+  return text;
 }
 
 void Form1::PassChanged() {

@@ -155,6 +155,7 @@ class Form1 : public QMainWindow, public RunObserver {
   // The pass at a glance: the summary window and the chart saved as a picture, enabled once the
   // run has frames; the summary is kept current.
   void PassChanged();
+  [[nodiscard]] QString PointDescription(int row) const;
   void PassSummaryCommand();
   void SaveChartCommand();
   DecoderSession& session_;
@@ -182,7 +183,6 @@ class Form1 : public QMainWindow, public RunObserver {
   int selectedBefore_ = -1;
 
   PassTally tally_;  // the latest run's frames as they arrived
-  HeardTime heard_;  // the time of the tagged line just handed over
   PassSummaryWindow* summary_ = nullptr;
 
   Form1Controls ui_;

@@ -1,11 +1,16 @@
 // The pass at a glance in the window: the summary window, kept current while following, and
 // the chart saved as a picture through the save dialog.
+#include <QChart>
 #include <QFile>
+#include <QHelpEvent>
 #include <QImage>
+#include <QLineSeries>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QToolTip>
 
 #include "tests/ui/ui_test_support.h"
+#include "ui/chart_widget.h"
 #include "ui/pass_summary_window.h"
 
 namespace vesk::ui {
@@ -59,6 +64,38 @@ class PassTest : public QObject {
     w.form->LookAtFollowedLog();
     QVERIFY(summary->Summary().contains(QStringLiteral("frames heard 3   missed 2")));
     QVERIFY(summary->Summary().contains(QStringLiteral("span 00:01:00")));
+  }
+
+  // Pointing at a point tells its label, its time when known and its value with the unit;
+  // away from the points the chart's own tool tip stays.
+  void pointingAtAPointTellsItsFrame() {
+    QTemporaryDir dir;
+    Window w;
+    w.Open(test::WriteLog(dir, "pass.txt",
+                          {"2026-12-24T09:00:00Z VESK>APRS:T#001,110,040,030,010,100,10100000",
+                           "VESK>APRS:T#002,130,040,030,010,100,10100000"}));
+    w.form->show();
+    auto* chart = w.Find<ChartWidget>("MSChart1");
+    chart->Redraw();
+    const QList<QPointF> points = chart->DrawnPoints();
+    QCOMPARE(points.size(), 2);
+    auto* series = qobject_cast<QLineSeries*>(chart->chart()->series().first());
+    const QStringList said = {QStringLiteral("T#001, 2026-12-24T09:00:00Z: 11 V"),
+                              QStringLiteral("T#002: 13 V")};
+    for (int i = 0; i < 2; ++i) {
+      const QPoint at = chart->chart()->mapToPosition(points[i], series).toPoint();
+      QCOMPARE(chart->RowAt(at + QPoint(2, -2)), std::optional<int>(i + 1));
+      QHelpEvent help(QEvent::ToolTip, at, chart->viewport()->mapToGlobal(at));
+      QCoreApplication::sendEvent(chart->viewport(), &help);
+      QCOMPARE(QToolTip::text(), said[i]);
+    }
+    const QPoint middle = (chart->chart()->mapToPosition(points[0], series) +
+                           chart->chart()->mapToPosition(points[1], series))
+                                  .toPoint() /
+                              2 -
+                          QPoint(0, 40);
+    QCOMPARE(chart->RowAt(middle), std::nullopt);
+    QCOMPARE(chart->toolTip(), QStringLiteral("graphical value"));
   }
 
   void theChartIsSavedWhereTheDialogSays() {
