@@ -91,6 +91,13 @@ def main():
     check(combo.get_name() == "Frame", "the frame selector is named Frame")
     for lamp in [n for n in nodes(app) if n.get_name().startswith("status bit 1")]:
         print("lamp:", line(lamp))
+    pane = wait_for("the log pane with its lines",
+                    lambda: [n for n in nodes(app) if n.get_name().startswith("Log pane")
+                             and (text(n) or "").count("\n") >= 2],
+                    lambda: [n for n in nodes(app) if n.get_name().startswith("Log pane")])[0]
+    print("log pane:", line(pane))
+    check(first_entry in text(pane), "the log pane reads the echoed lines")
+    check("read-only" in states(pane), "the log pane is read-only")
     separators = with_role(app, "separator")
     check(len(separators) == 2, f"two rule lines read as separators, not {len(separators)}")
 
