@@ -54,7 +54,9 @@ ListenDialog::ListenDialog(const ListenSettings& settings, FileDialog& dialog,
   auto* form = new QFormLayout(this);
   form->addRow(QStringLiteral("TNC &address:"), address_);
   form->addRow(QStringLiteral("Baud &rate:"), baud_);
-  form->addRow(QStringLiteral("&Log:"), logRow);
+  auto* logLabel = new QLabel(QStringLiteral("&Log:"), this);
+  logLabel->setBuddy(log_);  // a label of a row of widgets takes its access key from its buddy
+  form->addRow(logLabel, logRow);
   form->addRow(problem_);
   form->addRow(buttons);
   address_->setMinimumWidth(address_->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 40);
