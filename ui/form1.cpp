@@ -207,16 +207,7 @@ void Form1::OpenLog(const QString& chosen) {
     }
     return;
   }
-  // A new run ends the following of the last one (what it held back is left), and listening.
-  EndFollowing({}, false);
-  EndListening(std::nullopt);
-  session_.SelectedPath = ToLocalBytes(chosen);
-  InitChannels();
-  ShowStatus(chosen, {chosen});
-  dialogFolder_ = QFileInfo(chosen).absolutePath();
-
-  const std::uint64_t open = ++opens_;
-  runPath_ = chosen;
+  const std::uint64_t open = BeginOpen(chosen);
   auto run = std::make_unique<FollowedRun>(session_, *this, sideFiles_);
   newestFirst_ = followLog_;
   const RunOutcome outcome = run->Run(session_.SelectedPath, followLog_);
@@ -231,6 +222,18 @@ void Form1::OpenLog(const QString& chosen) {
   } else if (!outcome.problems.empty()) {
     ShowRunStatus(chosen, outcome);
   }
+}
+
+std::uint64_t Form1::BeginOpen(const QString& path) {
+  // A new run ends the following of the last one (what it held back is left), and listening.
+  EndFollowing({}, false);
+  EndListening(std::nullopt);
+  session_.SelectedPath = ToLocalBytes(path);
+  InitChannels();
+  ShowStatus(path, {path});
+  dialogFolder_ = QFileInfo(path).absolutePath();
+  runPath_ = path;
+  return ++opens_;
 }
 
 void Form1::ShowStatus(const QString& text, const QList<QString>& paths) {

@@ -117,6 +117,10 @@ class Form1 : public QMainWindow, public RunObserver {
 
  private:
   void ConnectCommands();
+  // What every run of an open command starts with, for a log opened or listened into at
+  // `path`: the live source ended, the path selected and shown, the channels labelled
+  // afresh. Returns the open's number, which a later open makes stale.
+  std::uint64_t BeginOpen(const QString& path);
   // InitChannels on the session's table, then the channel rows relabelled.
   void InitChannels();
   void RelabelChannels();

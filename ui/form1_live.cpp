@@ -158,14 +158,7 @@ QString Form1::Listen(const QString& address, const QString& baud, const QString
   const QString path = QFileInfo(log).absoluteFilePath();
 
   // As an open command: another run, a new status line, the channels labelled afresh.
-  EndFollowing({}, false);
-  EndListening({});
-  session_.SelectedPath = ToLocalBytes(path);
-  InitChannels();
-  ShowStatus(path, {path});
-  dialogFolder_ = QFileInfo(path).absolutePath();
-  const std::uint64_t open = ++opens_;
-  runPath_ = path;
+  const std::uint64_t open = BeginOpen(path);
   auto run = std::make_unique<FollowedRun>(session_, *this, sideFiles_);
   auto* listener = new TncListener(*tnc, session_.SelectedPath, *run, this);
   newestFirst_ = true;

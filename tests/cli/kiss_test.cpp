@@ -17,6 +17,7 @@
 #include "tests/cli/running_tool.h"
 #include "tests/live/frames.h"
 #include "tests/live/link_support.h"
+#include "tests/ordinary_run.h"
 #include "tests/test_files.h"
 
 namespace vesk {
@@ -64,17 +65,6 @@ void AcceptWithin10s(LoopbackServer& server) {
 
 std::string Address(const LoopbackServer& server) {
   return "127.0.0.1:" + std::to_string(server.Port());
-}
-
-// The side files of an ordinary run over the LOG as it stands, in a folder of their own.
-std::pair<std::string, std::string> OrdinaryRunOver(const std::string& log) {
-  TempDir other;
-  WriteBytes(other.Path("vesk.txt"), ReadBytes(log));
-  DecoderSession fresh;
-  DiskSideFiles sideFiles(fresh.channels, fresh.decimalMark);
-  RunObserver quiet;
-  DecodeLogFile(fresh, other.Path("vesk.txt"), quiet, sideFiles);
-  return {ReadBytes(other.Path("vesk.tlm")), ReadBytes(other.Path("vesk.raw"))};
 }
 
 TEST(Kiss, UsageErrors) {

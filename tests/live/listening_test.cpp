@@ -10,6 +10,7 @@
 #include "report/side_files.h"
 #include "tests/live/frames.h"
 #include "tests/live/link_support.h"
+#include "tests/ordinary_run.h"
 #include "tests/test_files.h"
 
 namespace vesk {
@@ -40,16 +41,6 @@ class ListeningTest : public ::testing::Test {
   TncAddress Local() {
     std::string error;
     return *ParseTncAddress("127.0.0.1:" + std::to_string(server.Port()), error);
-  }
-  // The side files of an ordinary run over the LOG as it stands, in a folder of their own.
-  std::pair<std::string, std::string> OrdinaryRunOver(const std::string& log) {
-    TempDir other;
-    WriteBytes(other.Path("vesk.txt"), ReadBytes(log));
-    DecoderSession fresh;
-    DiskSideFiles sideFiles(fresh.channels, fresh.decimalMark);
-    RunObserver quiet;
-    DecodeLogFile(fresh, other.Path("vesk.txt"), quiet, sideFiles);
-    return {ReadBytes(other.Path("vesk.tlm")), ReadBytes(other.Path("vesk.raw"))};
   }
 
   LoopbackServer server;
