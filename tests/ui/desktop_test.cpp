@@ -9,8 +9,11 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QSet>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QUrl>
 
+#include "tests/live/frames.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/controls.h"
 
@@ -86,6 +89,26 @@ class DesktopTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(ReadAll(dir.filePath("pass.raw")).count('\n'), 4, 20000);
     QTRY_VERIFY(ReadAll(dir.filePath("pass.tlm")).contains("T#007,"));
     QCOMPARE(program.process.state(), QProcess::Running);  // the window stays open
+  }
+
+  // --kiss listens at once: a packet the TNC sends becomes a line of the LOG, decoded into the
+  // side files, with no dialog. A loopback server of the test stands in for the TNC.
+  void kissOnTheCommandLineListensAtOnce() {
+    QTcpServer tnc;
+    QVERIFY(tnc.listen(QHostAddress::LocalHost));
+    QTemporaryDir dir;
+    const QString log = dir.filePath("vesk.txt");
+    Program program({"--kiss", QStringLiteral("127.0.0.1:%1").arg(tnc.serverPort()), log});
+    QVERIFY(program.process.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(tnc.hasPendingConnections(), 20000);
+    QTcpSocket* link = tnc.nextPendingConnection();
+    const std::string frame =
+        KissFrame(Ax25Frame({"APRS", "VESK-1"}, "T#005,125,040,030,010,100,10100000"));
+    link->write(frame.data(), static_cast<qint64>(frame.size()));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        ReadAll(log).endsWith(" VESK-1>APRS:T#005,125,040,030,010,100,10100000\r\n"), 20000);
+    QTRY_VERIFY(ReadAll(dir.filePath("vesk.raw")).contains("T#005,"));
+    QCOMPARE(program.process.state(), QProcess::Running);
   }
 
   void commandLineAnswersWithoutAWindow_data() {
