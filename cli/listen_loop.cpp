@@ -1,7 +1,6 @@
 #include "cli/listen_loop.h"
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
 #include <span>
 
@@ -11,11 +10,6 @@
 
 namespace vesk {
 namespace {
-
-std::int64_t MonotonicMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 // What listening tells the tool, printed as it comes.
 class ToolEvents : public Listening::Events {
@@ -56,7 +50,7 @@ int ListenUntilStopped(const BatchOptions& options, DecoderSession& session, Sid
   Listening listening(*options.kiss, log, run, events);
   events.Attach(listening);
 
-  const RunOutcome first = listening.Start(MonotonicMs());
+  const RunOutcome first = listening.Start(LinkClockMs());
   if (!listening.Active()) {
     // The LOG could not be created or read (the problems say why), or a signal ended its
     // first read.
@@ -70,10 +64,10 @@ int ListenUntilStopped(const BatchOptions& options, DecoderSession& session, Sid
   KissLink& link = listening.Link();
   while (listening.Active()) {
     SignalWait::Watched watched{link.Fd(), link.Events()};
-    const std::optional<std::int64_t> timer = link.MsUntilTimer(MonotonicMs());
+    const std::optional<std::int64_t> timer = link.MsUntilTimer(LinkClockMs());
     const int timeoutMs = timer ? static_cast<int>(std::min<std::int64_t>(*timer, INT_MAX)) : -1;
     if (!signals.Wait(std::span(&watched, 1), timeoutMs)) break;
-    const std::int64_t now = MonotonicMs();
+    const std::int64_t now = LinkClockMs();
     if (watched.revents != 0) link.OnEvents(watched.revents, now);
     if (listening.Active()) link.OnTimer(now);
   }

@@ -4,12 +4,18 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <utility>
 
 #include "core/system_error.h"
 #include "live/ax25.h"
 
 namespace vesk {
+
+std::int64_t LinkClockMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
 namespace {
 
 // A ready descriptor is read at most this often per call, so that a TNC sending without a

@@ -35,6 +35,9 @@ class KissLinkListener {
 // a QSocketNotifier), calls OnReadable / OnWritable when the descriptor is ready and OnTimer
 // once MsUntilTimer() has passed. After every call the descriptor and the events may have
 // changed. Times are a monotonic clock's milliseconds, passed in.
+// Milliseconds of the monotonic clock, as the link's calls take them.
+[[nodiscard]] std::int64_t LinkClockMs();
+
 class KissLink : private KissSink {
  public:
   enum class State { kStopped, kConnecting, kUp, kWaiting };

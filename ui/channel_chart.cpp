@@ -9,15 +9,6 @@
 namespace vesk::ui {
 namespace {
 
-// SequenceNumber(label), read directly where the label's number is three digits, as in the
-// labels of a pass: the general reading (blanks, signs, exponents, "&H") was a quarter of the
-// work of a long fill.
-std::int64_t LabelNumber(std::string_view label) {
-  auto digit = [&](std::size_t i) { return label[i] >= '0' && label[i] <= '9'; };
-  if (label.size() < 5 || !digit(2) || !digit(3) || !digit(4)) return SequenceNumber(label);
-  return (label[2] - '0') * 100 + (label[3] - '0') * 10 + (label[4] - '0');
-}
-
 // The cells of one channel, one per sequence number, each written (and read back as a chart
 // reads it) the first time a row needs it. A long pass repeats every sequence number many
 // times, and writing and reading the text was most of the work of a fill.
@@ -28,7 +19,7 @@ class ChannelCells {
   // Writes frame list entry `entry` into row `row` (from 1) of `chart`.
   void WriteEntry(ChartControl& chart, std::size_t entry, int row) {
     const std::string& label = session_.frameList.At(entry);
-    const Cell& cell = CellOf(LabelNumber(label));
+    const Cell& cell = CellOf(SequenceNumber(label));
     chart.SetRow(row);
     chart.SetColumn(1);
     chart.SetData(cell.text, cell.value);

@@ -5,15 +5,9 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
-#include <chrono>
 #include <utility>
 
 namespace vesk::ui {
-
-std::int64_t LinkClockMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 TncListener::TncListener(TncAddress address, std::string logPath, FollowedRun& run, QObject* parent)
     : QObject(parent),

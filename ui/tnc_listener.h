@@ -67,7 +67,4 @@ class TncListener : public QObject {
   QTimer* timer_;
 };
 
-// A monotonic clock's milliseconds, as the link takes them.
-[[nodiscard]] std::int64_t LinkClockMs();
-
 }  // namespace vesk::ui
