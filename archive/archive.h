@@ -1,0 +1,93 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "archive/archive_row.h"
+#include "archive/archive_store.h"
+#include "core/pass_tally.h"
+#include "report/passes.h"
+
+namespace vesk {
+
+// The most arrivals one transaction holds during a log's run: a kill loses at most this many
+// of the log's frames from the archive, and running the log again brings them back.
+inline constexpr std::size_t kArchiveBatchFrames = 10000;
+
+// Writes the rows of runs into a store, in transactions of at most kArchiveBatchFrames rows,
+// and counts what was new. Once a write fails the writer takes no further rows, like a side
+// file that failed: the run goes on without it, and Error() says why.
+class ArchiveWriter {
+ public:
+  explicit ArchiveWriter(ArchiveStore& store, std::size_t batchFrames = kArchiveBatchFrames)
+      : store_(store), batchFrames_(batchFrames) {}
+
+  // A run starts: the numbers of identical arrivals count from 0 again, and so do Counts().
+  void StartRun();
+  // One frame of the run, stored with the next commit at the latest.
+  void Add(ArchiveRow row);
+  // Stores the rows taken since the last commit, in one transaction.
+  void Commit();
+
+  [[nodiscard]] const StoreCounts& Counts() const { return counts_; }
+  // Why the archive stopped taking rows; empty while it takes them.
+  [[nodiscard]] const std::string& Error() const { return error_; }
+
+ private:
+  ArchiveStore& store_;
+  std::size_t batchFrames_;
+  std::vector<Arrival> pending_;
+  // How many arrivals of each station, instant and line the run has brought so far.
+  std::unordered_map<std::string, std::uint32_t> seen_;
+  StoreCounts counts_;
+  std::string error_;
+};
+
+// One pass of one station as the archive holds it.
+struct ArchivedPass {
+  std::string station;
+  PassTally tally;  // the pass summary's figures, over the pass's arrivals in pass order
+};
+
+// What a reading command asks for.
+struct ArchiveQuery {
+  TimeRange range;
+  std::optional<std::string> station;  // one station, or all
+  std::int64_t passGapMs = std::int64_t{kDefaultPassGapMinutes} * 60000;
+};
+
+// A row of a trend: one pass, one station's day or one frame, with the channel's minimum,
+// mean and maximum over its undamaged frames (one frame: all three its value).
+struct TrendRow {
+  HeardTime start;  // the pass's first time, the day's 00:00:00Z, the frame's time
+  HeardTime end;    // the pass's last time, the next day's 00:00:00Z, the frame's time
+  std::string station;
+  std::uint64_t frames = 0;  // undamaged frames; the figures mean nothing when 0
+  ChannelFigures figures;
+};
+
+enum class TrendPer { kPass, kDay, kFrame };
+
+// The archive's questions, the same over any store.
+// Every function returns false with the reason in `error` when the store fails.
+
+// The passes whose start lies in the range, oldest first, ties by station name; their
+// figures cover the whole pass, also past the range's end.
+bool ArchivePasses(ArchiveStore& store, const ArchiveQuery& query,
+                   std::vector<ArchivedPass>& passes, std::string& error);
+
+// Channel `channel` (0 to 4) over the range, leaving damaged frames out: per pass (the passes
+// ArchivePasses lists), per UTC day and station (the frames heard in the range; by day, then
+// station name) or per frame (by heard time, then station name).
+bool ArchiveTrend(ArchiveStore& store, const ArchiveQuery& query, int channel, TrendPer per,
+                  std::vector<TrendRow>& rows, std::string& error);
+
+// Every frame heard in the range, by heard time, then station name, then the order stored.
+bool ArchiveExport(ArchiveStore& store, const ArchiveQuery& query, const FrameVisitor& each,
+                   std::string& error);
+
+}  // namespace vesk
