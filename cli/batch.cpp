@@ -4,9 +4,11 @@
 #include <functional>
 #include <optional>
 
+#include "cli/archive_reading.h"
 #include "cli/batch_output.h"
 #include "cli/listen_loop.h"
 #include "cli/options.h"
+#include "cli/tool_archive.h"
 #include "cli/wait_loop.h"
 #include "core/channels.h"
 #include "core/followed_run.h"
@@ -31,13 +33,24 @@ int RunBatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
     return *command.exitStatus;
   }
   const BatchOptions& options = command.options;
+  if (options.reading != BatchOptions::Reading::kNone) {
+    int status = ReadArchive(options, out, err, decimalMark);
+    std::fflush(out);
+    if (std::ferror(out)) {
+      Put(err, "vesk-decoder-cli: cannot write standard output\n");
+      status = 1;
+    }
+    return status;
+  }
 
   DecoderSession session;
   session.WriteTLMFile = options.tlm;
   session.WriteRawFile = options.raw;
   session.decimalMark = decimalMark;
   DiskSideFiles files(session.channels, session.decimalMark);
-  BatchOutput output(out, err, options.csv, options.verbose, options.summary, session);
+  BatchOutput output(out, err, options.csv, options.verbose, options.summary, session,
+                     std::int64_t{options.passGapMinutes} * 60000);
+  ToolArchive archive(options, session, output);
   // A followed run takes the signals from its start: one during the first read ends the run at
   // the next line boundary, with its summary.
   std::optional<SignalWait> signals;
@@ -45,14 +58,15 @@ int RunBatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
   int status = 0;
   if (options.kiss) {
     // The one LOG, written from the TNC and decoded as it grows.
-    status = ListenUntilStopped(options, session, files, output, *signals);
+    status = ListenUntilStopped(options, session, files, output, *signals, archive);
   } else {
     for (const std::string& log : options.logs) {
       InitChannels(session.channels);
       session.SelectedPath = log;
       std::function<bool()> stop;
       if (signals) stop = [&signals] { return signals->Stopped(); };
-      BatchOutput::Observer observer(output, log, stop);
+      BatchOutput::Observer printed(output, log, stop);
+      BothObservers observer(printed, archive.StartRun(LogSource(log)));
       FollowedRun run(session, observer, files);
       RunOutcome outcome = run.Run(log, options.follow);
       std::vector<RunProblem> unprinted = outcome.problems;
@@ -64,13 +78,17 @@ int RunBatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
         // Without a watch the log is looked at on the run's timeout alone, which loses nothing.
         notices.Watch(log);
         ended = FollowUntilStopped(run, notices, *signals, [&](const DecodeRun::Appended& look) {
+          archive.Commit();
           output.Problems(look.problems);
         });
         outcome = run.Outcome();
       }
-      status = std::max(status, output.LogDone(log, outcome, unprinted, ended));
+      const std::string archived = archive.RunDone();
+      status = std::max(status, output.LogDone(log, outcome, unprinted, ended, archived));
+      if (outcome.ran) archive.TellLeftOut(log);
     }
   }
+  status = std::max(status, archive.Status());
   output.Flush();
   if (std::ferror(out)) {
     Put(err, "vesk-decoder-cli: cannot write standard output\n");

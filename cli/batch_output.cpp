@@ -45,7 +45,7 @@ BatchOutput::Observer::Observer(BatchOutput& output, const std::string& log,
     : output_(output), log_(log), csvLog_(CsvField(log)), stop_(std::move(stop)) {}
 
 void BatchOutput::Observer::RunStarted() {
-  output_.tally_ = PassTally();
+  output_.passes_ = PassTallies(output_.passGapMs_);
   if (!output_.csv_ || output_.headerDone_) return;
   output_.Put(output_.out_, CsvHeader(output_.session_.channels));
   output_.headerDone_ = true;
@@ -56,7 +56,7 @@ void BatchOutput::Observer::FrameAdded(const TelemetryReport& report, const Fram
   const FrameList& list = output_.session_.frameList;
   const HeardTime heard = list.HeardAt(list.Count() - 1);
   if (output_.csv_) output_.Put(output_.out_, CsvRow(csvLog_, lineNumber, report, frame, heard));
-  if (output_.summary_) output_.tally_.Add(report.Label(), frame.Values, heard);
+  if (output_.summary_) output_.passes_.Add(report.Label(), frame.Values, heard);
 }
 
 void BatchOutput::Observer::ReportNotDecoded(std::uint64_t lineNumber, ReportError why) {
@@ -74,8 +74,8 @@ void BatchOutput::Problems(const std::vector<RunProblem>& problems) {
 
 int BatchOutput::LogDone(const std::string& log, const RunOutcome& outcome,
                          const std::vector<RunProblem>& problems,
-                         const std::string& followingEnded) {
-  if (outcome.ran) PutSummary(log, outcome, {});
+                         const std::string& followingEnded, std::string_view more) {
+  if (outcome.ran) PutSummary(log, outcome, more);
   Problems(problems);
   if (!followingEnded.empty()) {
     Put(err_, "vesk-decoder-cli: " + log + ": no longer following: " + followingEnded + "\n");
@@ -98,13 +98,27 @@ void BatchOutput::PutSummary(const std::string& log, const RunOutcome& outcome,
   Put(to, SummaryLine(log, outcome, more));
   // The tool's own text, for a terminal: its em dash and degree sign in UTF-8.
   if (summary_) {
-    Put(to, Windows1252ToUtf8(PassSummaryText(tally_, session_.channels, session_.decimalMark)));
+    Put(to, Windows1252ToUtf8(
+                PassSummariesText(passes_.Passes(), session_.channels, session_.decimalMark)));
   }
 }
 
 void BatchOutput::Tell(const std::string& about, const std::string& text) {
   Flush();
   Put(err_, "vesk-decoder-cli: " + about + ": " + text + "\n");
+}
+
+std::string PassSummariesText(const std::vector<PassTally>& passes, const ChannelTable& channels,
+                              char decimalMark) {
+  if (passes.empty()) return PassSummaryText(PassTally(), channels, decimalMark);
+  std::string text;
+  for (std::size_t i = 0; i < passes.size(); ++i) {
+    if (passes.size() > 1) {
+      text += "pass " + std::to_string(i + 1) + " of " + std::to_string(passes.size()) + "\n";
+    }
+    text += PassSummaryText(passes[i], channels, decimalMark);
+  }
+  return text;
 }
 
 std::string SummaryLine(const std::string& log, const RunOutcome& outcome, std::string_view more) {

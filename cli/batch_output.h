@@ -8,6 +8,7 @@
 
 #include "core/decode_run.h"
 #include "core/pass_tally.h"
+#include "report/passes.h"
 #include "core/session.h"
 
 namespace vesk {
@@ -19,10 +20,18 @@ namespace vesk {
 class BatchOutput {
  public:
   // With `summary` (needs `session`'s frame list and channels), each log's summary line is
-  // followed by its pass summary.
+  // followed by the summary of each of its passes, cut where `passGapMs` pass without a frame.
   BatchOutput(std::FILE* out, std::FILE* err, bool csv, bool verbose, bool summary,
-              const DecoderSession& session)
-      : out_(out), err_(err), csv_(csv), verbose_(verbose), summary_(summary), session_(session) {}
+              const DecoderSession& session,
+              std::int64_t passGapMs = std::int64_t{kDefaultPassGapMinutes} * 60000)
+      : out_(out),
+        err_(err),
+        csv_(csv),
+        verbose_(verbose),
+        summary_(summary),
+        session_(session),
+        passGapMs_(passGapMs),
+        passes_(passGapMs) {}
 
   // Prints the rows and the reasons of the run over `log` as it finds them, and counts the pass.
   // `stop`, when
@@ -46,10 +55,11 @@ class BatchOutput {
   // Flushes the rows so far, then prints each problem as "vesk-decoder-cli: FILE: REASON".
   void Problems(const std::vector<RunProblem>& problems);
   // The end of the run over `log`: its summary line when the log opened, the problems not yet
-  // printed, and, when the log ended its following, why. Returns the run's exit status: 0 for a
-  // clean run, 1 otherwise.
+  // printed, and, when the log ended its following, why; `more` goes at the end of the summary
+  // line. Returns the run's exit status: 0 for a clean run, 1 otherwise.
   int LogDone(const std::string& log, const RunOutcome& outcome,
-              const std::vector<RunProblem>& problems, const std::string& followingEnded);
+              const std::vector<RunProblem>& problems, const std::string& followingEnded,
+              std::string_view more = {});
   // The end of listening into `log`: its summary line with what was heard ("61 packets heard,
   // 3 not understood"), the problems not yet printed and, when listening ended by itself, why.
   // Returns the exit status as LogDone does.
@@ -75,8 +85,14 @@ class BatchOutput {
   bool summary_;
   const DecoderSession& session_;
   bool headerDone_ = false;
-  PassTally tally_;  // the run in progress, entry by entry as they arrive
+  std::int64_t passGapMs_;
+  PassTallies passes_;  // the run in progress, entry by entry as they arrive
 };
+
+// The pass summaries of a run as the tool prints them: each pass's block, with "pass 2 of 3"
+// above it when there are several; the empty summary when no frame was heard.
+[[nodiscard]] std::string PassSummariesText(const std::vector<PassTally>& passes,
+                                            const ChannelTable& channels, char decimalMark);
 
 // The summary line of a run: "LOG: 3 frames, 4 tagged lines, 1 report not decoded", with
 // ", " and `more` before the line end when `more` is given.
