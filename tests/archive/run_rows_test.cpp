@@ -1,0 +1,106 @@
+#include "archive/run_rows.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "archive/sqlite_store.h"
+#include "report/side_files.h"
+#include "tests/piece_source.h"
+
+namespace vesk {
+namespace {
+
+struct Kept {
+  std::vector<std::string> rows;  // "HEARD LINE# LABEL STATION SOURCE LINE"
+  std::uint64_t noZone = 0;
+  std::uint64_t noTime = 0;
+  StoreCounts counts;
+};
+
+Kept RunInto(ArchiveStore& store, const std::string& log, std::optional<int> clockZone) {
+  DecoderSession session;
+  session.WriteTLMFile = false;
+  session.WriteRawFile = false;
+  DiskSideFiles files(session.channels, session.decimalMark);
+  ArchiveWriter writer(store);
+  ArchiveRunObserver observer(session, writer, {"DK0GS", clockZone}, "/logs/pass.txt");
+  PieceSource source(log, 7);
+  DecodeLog(session, source, "/logs/pass.txt", observer, files);
+  Kept kept{{}, observer.LeftOutNoZone(), observer.LeftOutNoTime(), writer.Counts()};
+  std::string error;
+  EXPECT_TRUE(ArchiveExport(
+      store, {},
+      [&](const StoredFrame& f) {
+        kept.rows.push_back(HeardTimeText(f.heard) + " " + std::to_string(f.lineNumber) + " " +
+                            std::string(f.label) + " " + std::string(f.station) + " " +
+                            std::string(f.source) + " " + std::string(f.line));
+        return true;
+      },
+      error));
+  return kept;
+}
+
+TEST(ArchiveRunObserverTest, KeepsFramesAtTheirInstants) {
+  const std::string log =
+      "2026-12-01T12:00:00Z VESK>APRS:T#001,100,0,0,0,100,00000000\r\n"
+      "2026-12-01 14:00:05.5+02:00 VESK>APRS:T#002,100,0,0,0,100,00000000\r\n"
+      "2026-12-01 14:00:10 VESK>APRS:T#003,100,0,0,0,100,00000000\r\n"
+      "VESK>APRS:T#004,100,0,0,0,100,00000000\r\n"
+      "2026-12-01T12:00:20Z VESK>APRS:>beacon, no report\r\n";
+  struct Case {
+    const char* name;
+    std::optional<int> zone;
+    std::vector<std::string> rows;
+    std::uint64_t noZone, noTime;
+  };
+  const Case cases[] = {
+      {"without a clock zone",
+       std::nullopt,
+       {"2026-12-01T12:00:00Z 1 T#001 DK0GS /logs/pass.txt 2026-12-01T12:00:00Z "
+        "VESK>APRS:T#001,100,0,0,0,100,00000000",
+        "2026-12-01T12:00:05.500Z 2 T#002 DK0GS /logs/pass.txt 2026-12-01 14:00:05.5+02:00 "
+        "VESK>APRS:T#002,100,0,0,0,100,00000000"},
+       1,
+       1},
+      {"with the receiver's zone",
+       120,
+       {"2026-12-01T12:00:00Z 1 T#001 DK0GS /logs/pass.txt 2026-12-01T12:00:00Z "
+        "VESK>APRS:T#001,100,0,0,0,100,00000000",
+        "2026-12-01T12:00:05.500Z 2 T#002 DK0GS /logs/pass.txt 2026-12-01 14:00:05.5+02:00 "
+        "VESK>APRS:T#002,100,0,0,0,100,00000000",
+        "2026-12-01T12:00:10Z 3 T#003 DK0GS /logs/pass.txt 2026-12-01 14:00:10 "
+        "VESK>APRS:T#003,100,0,0,0,100,00000000"},
+       0,
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    auto store = SqliteStore::OpenInMemory(error);
+    ASSERT_TRUE(store) << error;
+    const Kept kept = RunInto(*store, log, c.zone);
+    EXPECT_EQ(kept.rows, c.rows);
+    EXPECT_EQ(kept.noZone, c.noZone);
+    EXPECT_EQ(kept.noTime, c.noTime);
+    EXPECT_EQ(kept.counts.stored, c.rows.size());
+    // The same log again stores nothing.
+    const Kept again = RunInto(*store, log, c.zone);
+    EXPECT_EQ(again.counts.stored, 0u);
+    EXPECT_EQ(again.counts.alreadyKept, c.rows.size());
+  }
+}
+
+TEST(ArchiveRunObserverTest, TellsTheFramesLeftOut) {
+  EXPECT_EQ(LeftOutText(0, 0), "");
+  EXPECT_EQ(LeftOutText(12, 3),
+            "12 frames left out of the archive: their times have no zone; give --clock-zone\n"
+            "3 frames left out of the archive: they have no time\n");
+  EXPECT_EQ(LeftOutText(1, 1),
+            "1 frame left out of the archive: its time has no zone; give --clock-zone\n"
+            "1 frame left out of the archive: it has no time\n");
+}
+
+}  // namespace
+}  // namespace vesk
