@@ -5,8 +5,10 @@
 #include <sys/statfs.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <filesystem>
+#include <thread>
 
 #include "core/system_error.h"
 
@@ -194,7 +196,17 @@ std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& path, Mode mod
     error = db ? store->Reason() : sqlite3_errstr(rc);
     return nullptr;
   }
-  if (!store->Prepare(mode, error)) return nullptr;
+  // Switching a new file to WAL mode needs it to itself for a moment, without the busy
+  // timeout's wait: two first writers take turns here.
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+  while (!store->Prepare(mode, error)) {
+    const int code = sqlite3_errcode(db) & 0xFF;
+    if ((code != SQLITE_BUSY && code != SQLITE_LOCKED) ||
+        std::chrono::steady_clock::now() > giveUp) {
+      return nullptr;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   return store;
 }
 
@@ -213,14 +225,17 @@ std::unique_ptr<SqliteStore> SqliteStore::OpenInMemory(std::string& error) {
 
 bool SqliteStore::Prepare(Mode mode, std::string& error) {
   sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+  empty_ = false;
   sqlite3_extended_result_codes(db_, 0);
 
-  // Only reads until the file is known to be an archive: anything else is left untouched.
+  // Only reads until the file is known to be an archive: anything else is left untouched. One
+  // statement, so that all three come from one state of the file, also while another writer
+  // creates the schema.
   std::int64_t identity[3] = {};
-  const char* const questions[3] = {"PRAGMA application_id", "PRAGMA user_version",
-                                    "SELECT count(*) FROM sqlite_schema"};
-  for (int i = 0; i < 3; ++i) {
-    Statement question(db_, questions[i]);
+  {
+    Statement question(db_,
+                       "SELECT application_id, user_version, (SELECT count(*) FROM sqlite_schema) "
+                       "FROM pragma_application_id, pragma_user_version");
     const int rc = question.Valid() ? question.Step() : sqlite3_errcode(db_);
     if (rc == SQLITE_NOTADB) {
       error = kNotAnArchive;
@@ -230,7 +245,7 @@ bool SqliteStore::Prepare(Mode mode, std::string& error) {
       error = Reason();
       return false;
     }
-    identity[i] = sqlite3_column_int64(question.Get(), 0);
+    for (int i = 0; i < 3; ++i) identity[i] = sqlite3_column_int64(question.Get(), i);
   }
   const auto [applicationId, version, objects] = identity;
   if (applicationId == kApplicationId) {
