@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <sys/statfs.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -226,6 +227,8 @@ std::unique_ptr<SqliteStore> SqliteStore::OpenInMemory(std::string& error) {
 bool SqliteStore::Prepare(Mode mode, std::string& error) {
   sqlite3_busy_timeout(db_, kBusyTimeoutMs);
   empty_ = false;
+  // Reading the pages mapped saves copying each one: a pass list reads every frame.
+  sqlite3_exec(db_, "PRAGMA mmap_size = 1073741824", nullptr, nullptr, nullptr);
   sqlite3_extended_result_codes(db_, 0);
 
   // Only reads until the file is known to be an archive: anything else is left untouched. One
@@ -311,10 +314,12 @@ bool SqliteStore::Prepare(Mode mode, std::string& error) {
   stations_ = std::make_unique<Statement>(
       db_, "SELECT name FROM station WHERE EXISTS (SELECT 1 FROM frame WHERE station_id = id) "
            "ORDER BY name");
+  // In the key's order, which needs no sort: the arrivals of one instant are put in the order
+  // stored as they are read.
   scanStation_ = std::make_unique<Statement>(
       db_, std::string("SELECT heard_ms, fraction, label, damaged, ") + kValueColumns +
-               " FROM frame WHERE station_id = (SELECT id FROM station WHERE name = ?1) "
-               "AND heard_ms >= ?2 ORDER BY heard_ms, stored");
+               ", stored FROM frame WHERE station_id = (SELECT id FROM station WHERE name = ?1) "
+               "AND heard_ms >= ?2 ORDER BY heard_ms");
   latestBefore_ = std::make_unique<Statement>(
       db_, "SELECT max(heard_ms) FROM frame WHERE station_id = (SELECT id FROM station WHERE "
            "name = ?1) AND heard_ms < ?2");
@@ -498,21 +503,44 @@ bool SqliteStore::ScanStation(const std::string& station, std::optional<std::int
   Statement& scan = *scanStation_;
   scan.BindText(1, station);
   scan.Bind(2, fromMs.value_or(INT64_MIN));
-  StoredFrame frame;
-  frame.station = station;
-  int rc;
-  while ((rc = scan.Step()) == SQLITE_ROW) {
-    ReadFrame(scan.Get(), frame);
-    if (!each(frame)) {
-      rc = SQLITE_DONE;
-      break;
+  // The arrivals of the instant being read, with their labels, until the next instant comes.
+  struct Held {
+    StoredFrame frame;
+    std::string label;
+    std::int64_t stored = 0;
+  };
+  std::vector<Held> instant;
+  bool going = true;
+  const auto handOver = [&] {
+    if (instant.size() > 1) {
+      std::sort(instant.begin(), instant.end(),
+                [](const Held& a, const Held& b) { return a.stored < b.stored; });
     }
+    for (Held& held : instant) {
+      held.frame.label = held.label;
+      if (going && !each(held.frame)) going = false;
+    }
+    instant.clear();
+  };
+  int rc;
+  while (going && (rc = scan.Step()) == SQLITE_ROW) {
+    Held held;
+    held.frame.station = station;
+    ReadFrame(scan.Get(), held.frame);
+    held.label = held.frame.label;
+    held.stored = sqlite3_column_int64(scan.Get(), 9);
+    if (!instant.empty() && instant.front().frame.heard.Milliseconds() != held.frame.heard.Milliseconds()) {
+      handOver();
+    }
+    instant.push_back(std::move(held));
   }
+  if (!going) rc = SQLITE_DONE;
   scan.Reset();
   if (rc != SQLITE_DONE) {
     error = Reason();
     return false;
   }
+  handOver();
   return true;
 }
 
