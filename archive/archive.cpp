@@ -1,6 +1,7 @@
 #include "archive/archive.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <map>
 #include <utility>
@@ -12,12 +13,51 @@ constexpr std::int64_t kDayMs = 86400000;
 
 std::int64_t DayStart(std::int64_t ms) { return ms - ((ms % kDayMs) + kDayMs) % kDayMs; }
 
-// The one place a stored frame enters a pass's figures.
-// TODO(damaged): a damaged frame is counted, not taken into the channel figures, once the
-// tally knows damaged reports; until then the archive stores every frame as undamaged.
-void AddToPass(PassTally& tally, const StoredFrame& frame) {
-  tally.Add(frame.label, frame.values, frame.heard);
-}
+// Makes the figures of one pass from its frames in pass order: the pass summary's counts and
+// times, and each channel over the undamaged frames.
+class PassBuilder {
+ public:
+  explicit PassBuilder(std::string station) { figures_.station = std::move(station); }
+
+  void Add(const StoredFrame& frame) {
+    // The tally counts every arrival; its channel figures are not used, since a damaged
+    // frame's values are left out of the pass's.
+    tally_.Add(frame.label, frame.values, frame.heard);
+    if (frame.damaged) {
+      ++figures_.damaged;
+      return;
+    }
+    const bool first = undamaged_ == 0;
+    for (std::size_t ch = 0; ch < figures_.channels.size(); ++ch) {
+      ChannelFigures& figures = figures_.channels[ch];
+      const float value = frame.values[ch];
+      figures.min = first ? value : std::min(figures.min, value);
+      figures.max = first ? value : std::max(figures.max, value);
+      figures.sum += value;
+    }
+    ++undamaged_;
+  }
+
+  [[nodiscard]] PassFigures Figures() const {
+    PassFigures figures = figures_;
+    figures.first = tally_.First();
+    figures.last = tally_.Last();
+    figures.heard = tally_.Heard();
+    figures.missed = tally_.Missed();
+    figures.repeated = tally_.Repeated();
+    figures.outOfOrder = tally_.OutOfOrder();
+    figures.notNumbered = tally_.NotNumbered();
+    figures.lossTenthsPercent = tally_.LossTenthsPercent();
+    return figures;
+  }
+
+ private:
+  PassTally tally_;
+  PassFigures figures_;
+  std::uint64_t undamaged_ = 0;
+};
+
+constexpr std::int64_t kUsualGapMs = std::int64_t{kDefaultPassGapMinutes} * 60000;
 
 void AddValue(TrendRow& row, float value) {
   ChannelFigures& figures = row.figures;
@@ -60,19 +100,20 @@ bool ForEachPassFrame(ArchiveStore& store, const ArchiveQuery& query, const std:
     }
   }
   passCount = 0;
-  return store.ScanStation(station, query.range.fromMs,
-                           [&](const StoredFrame& stored) {
-                             if (cut.StartsPass(stored.heard)) {
-                               if (query.range.toMs && stored.heard.Milliseconds() >= *query.range.toMs) {
-                                 return false;
-                               }
-                               inPass = true;
-                               ++passCount;
-                             }
-                             if (inPass) frame(passCount - 1, stored);
-                             return true;
-                           },
-                           error);
+  return store.ScanStation(
+      station, query.range.fromMs,
+      [&](const StoredFrame& stored) {
+        if (cut.StartsPass(stored.heard)) {
+          if (query.range.toMs && stored.heard.Milliseconds() >= *query.range.toMs) {
+            return false;
+          }
+          inPass = true;
+          ++passCount;
+        }
+        if (inPass) frame(passCount - 1, stored);
+        return true;
+      },
+      error);
 }
 
 }  // namespace
@@ -99,31 +140,90 @@ void ArchiveWriter::Add(ArchiveRow row) {
 
 void ArchiveWriter::Commit() {
   if (pending_.empty() || !error_.empty()) return;
-  if (!store_.Store(pending_, counts_, error_) && error_.empty()) error_ = "cannot store frames";
+  const bool stored = store_.Store(pending_, counts_, error_) && RefreshPasses(store_, error_);
+  if (!stored && error_.empty()) error_ = "cannot store frames";
   pending_.clear();
 }
 
-bool ArchivePasses(ArchiveStore& store, const ArchiveQuery& query,
-                   std::vector<ArchivedPass>& passes, std::string& error) {
+bool ArchivePasses(ArchiveStore& store, const ArchiveQuery& query, std::vector<PassFigures>& passes,
+                   std::string& error) {
   passes.clear();
   std::vector<std::string> stations;
   if (!Stations(store, query, stations, error)) return false;
   for (const std::string& station : stations) {
-    const std::size_t first = passes.size();
+    bool dirty = true;
+    if (query.passGapMs == kUsualGapMs && !store.StationDirty(station, dirty, error)) return false;
+    if (!dirty) {
+      std::vector<PassFigures> kept;
+      const std::int64_t from = query.range.fromMs.value_or(INT64_MIN);
+      const std::int64_t to = query.range.toMs.value_or(INT64_MAX);
+      if (!store.CachedPasses(station, from, to, kept, error)) return false;
+      for (PassFigures& pass : kept) {
+        if (query.range.Holds(pass.first.Milliseconds())) passes.push_back(std::move(pass));
+      }
+      continue;
+    }
+    std::vector<PassBuilder> built;
     std::size_t count = 0;
     const bool read = ForEachPassFrame(
         store, query, station,
         [&](std::size_t pass, const StoredFrame& frame) {
-          if (first + pass == passes.size()) passes.push_back({station, PassTally()});
-          AddToPass(passes[first + pass].tally, frame);
+          if (pass == built.size()) built.emplace_back(station);
+          built[pass].Add(frame);
         },
         count, error);
     if (!read) return false;
+    for (const PassBuilder& pass : built) passes.push_back(pass.Figures());
   }
-  std::stable_sort(passes.begin(), passes.end(), [](const ArchivedPass& a, const ArchivedPass& b) {
-    return Earlier(a.tally.First(), a.station, b.tally.First(), b.station);
+  std::stable_sort(passes.begin(), passes.end(), [](const PassFigures& a, const PassFigures& b) {
+    return Earlier(a.first, a.station, b.first, b.station);
   });
   return true;
+}
+
+bool RefreshPasses(ArchiveStore& store, std::string& error) {
+  if (!store.BeginWrite(error)) return false;
+  const auto fail = [&] {
+    std::string ignored;
+    store.EndWrite(false, ignored);
+    return false;
+  };
+  std::vector<DirtySpan> spans;
+  if (!store.DirtySpans(spans, error)) return fail();
+  for (const DirtySpan& span : spans) {
+    // The kept passes that the new frames may join or bridge, and with them the span to make
+    // again; its first frame starts a pass, since the pass before it ends more than a gap
+    // earlier.
+    std::vector<PassFigures> touched;
+    if (!store.CachedPasses(span.station, span.fromMs - kUsualGapMs, span.toMs + kUsualGapMs,
+                            touched, error)) {
+      return fail();
+    }
+    std::int64_t from = span.fromMs;
+    std::int64_t to = span.toMs;
+    for (const PassFigures& pass : touched) {
+      from = std::min(from, pass.first.Milliseconds());
+      to = std::max(to, pass.last.Milliseconds());
+    }
+    std::vector<PassBuilder> built;
+    PassCut cut(kUsualGapMs);
+    const bool read = store.ScanStation(
+        span.station, from,
+        [&](const StoredFrame& frame) {
+          if (cut.StartsPass(frame.heard)) {
+            if (frame.heard.Milliseconds() > to) return false;
+            built.emplace_back(span.station);
+          }
+          built.back().Add(frame);
+          return true;
+        },
+        error);
+    if (!read) return fail();
+    std::vector<PassFigures> passes;
+    for (const PassBuilder& pass : built) passes.push_back(pass.Figures());
+    if (!store.ReplacePasses(span.station, from, to, passes, error)) return fail();
+  }
+  return store.EndWrite(true, error);
 }
 
 bool ArchiveTrend(ArchiveStore& store, const ArchiveQuery& query, int channel, TrendPer per,
@@ -131,28 +231,11 @@ bool ArchiveTrend(ArchiveStore& store, const ArchiveQuery& query, int channel, T
   rows.clear();
   const auto ch = static_cast<std::size_t>(channel);
   if (per == TrendPer::kPass) {
-    std::vector<std::string> stations;
-    if (!Stations(store, query, stations, error)) return false;
-    for (const std::string& station : stations) {
-      const std::size_t first = rows.size();
-      std::size_t count = 0;
-      const bool read = ForEachPassFrame(
-          store, query, station,
-          [&](std::size_t pass, const StoredFrame& frame) {
-            if (first + pass == rows.size()) {
-              rows.push_back({frame.heard, frame.heard, station, 0, {}});
-            }
-            TrendRow& row = rows[first + pass];
-            if (frame.heard.Milliseconds() < row.start.Milliseconds()) row.start = frame.heard;
-            if (frame.heard.Milliseconds() >= row.end.Milliseconds()) row.end = frame.heard;
-            if (!frame.damaged) AddValue(row, frame.values[ch]);
-          },
-          count, error);
-      if (!read) return false;
+    std::vector<PassFigures> passes;
+    if (!ArchivePasses(store, query, passes, error)) return false;
+    for (const PassFigures& pass : passes) {
+      rows.push_back({pass.first, pass.last, pass.station, pass.Undamaged(), pass.channels[ch]});
     }
-    std::stable_sort(rows.begin(), rows.end(), [](const TrendRow& a, const TrendRow& b) {
-      return Earlier(a.start, a.station, b.start, b.station);
-    });
     return true;
   }
 
@@ -170,8 +253,11 @@ bool ArchiveTrend(ArchiveStore& store, const ArchiveQuery& query, int channel, T
         const std::int64_t day = DayStart(frame.heard.Milliseconds());
         auto [it, added] = days.try_emplace({day, std::string(frame.station)});
         if (added) {
-          it->second = {HeardTime::At(day, true, false), HeardTime::At(day + kDayMs, true, false),
-                        std::string(frame.station), 0, {}};
+          it->second = {HeardTime::At(day, true, false),
+                        HeardTime::At(day + kDayMs, true, false),
+                        std::string(frame.station),
+                        0,
+                        {}};
         }
         AddValue(it->second, frame.values[ch]);
         return true;

@@ -30,7 +30,8 @@ class ArchiveWriter {
   void StartRun();
   // One frame of the run, stored with the next commit at the latest.
   void Add(ArchiveRow row);
-  // Stores the rows taken since the last commit, in one transaction.
+  // Stores the rows taken since the last commit, in one transaction, then makes the passes of
+  // what it stored again.
   void Commit();
 
   [[nodiscard]] const StoreCounts& Counts() const { return counts_; }
@@ -45,12 +46,6 @@ class ArchiveWriter {
   std::unordered_map<std::string, std::uint32_t> seen_;
   StoreCounts counts_;
   std::string error_;
-};
-
-// One pass of one station as the archive holds it.
-struct ArchivedPass {
-  std::string station;
-  PassTally tally;  // the pass summary's figures, over the pass's arrivals in pass order
 };
 
 // What a reading command asks for.
@@ -76,13 +71,17 @@ enum class TrendPer { kPass, kDay, kFrame };
 // Every function returns false with the reason in `error` when the store fails.
 
 // The passes whose start lies in the range, oldest first, ties by station name; their
-// figures cover the whole pass, also past the range's end.
-bool ArchivePasses(ArchiveStore& store, const ArchiveQuery& query,
-                   std::vector<ArchivedPass>& passes, std::string& error);
+// figures cover the whole pass, also past the range's end. At the usual gap they are the kept
+// ones, where no dirty span leaves them out of date; otherwise they are made from the frames.
+bool ArchivePasses(ArchiveStore& store, const ArchiveQuery& query, std::vector<PassFigures>& passes,
+                   std::string& error);
+
+// Makes the kept passes of every dirty span again from the frames, in one write transaction.
+bool RefreshPasses(ArchiveStore& store, std::string& error);
 
 // Channel `channel` (0 to 4) over the range, leaving damaged frames out: per pass (the passes
-// ArchivePasses lists), per UTC day and station (the frames heard in the range; by day, then
-// station name) or per frame (by heard time, then station name).
+// ArchivePasses lists, with their undamaged frames), per UTC day and station (the frames heard in
+// the range; by day, then station name) or per frame (by heard time, then station name).
 bool ArchiveTrend(ArchiveStore& store, const ArchiveQuery& query, int channel, TrendPer per,
                   std::vector<TrendRow>& rows, std::string& error);
 

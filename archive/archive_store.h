@@ -13,6 +13,7 @@
 #include "archive/line_digest.h"
 #include "core/channels.h"
 #include "core/heard_time.h"
+#include "core/pass_tally.h"
 
 namespace vesk {
 
@@ -59,6 +60,31 @@ struct TimeRange {
   }
 };
 
+// The figures of one pass of one station: the pass summary's, with each channel's minimum, mean
+// and maximum over the pass's undamaged frames.
+struct PassFigures {
+  std::string station;
+  HeardTime first;  // the earliest and the latest time of the pass
+  HeardTime last;
+  std::uint64_t heard = 0;
+  std::uint64_t missed = 0;
+  std::uint64_t repeated = 0;
+  std::uint64_t outOfOrder = 0;
+  std::uint64_t notNumbered = 0;
+  std::uint64_t damaged = 0;
+  std::optional<std::uint64_t> lossTenthsPercent;  // none when no frame was numbered
+  std::array<ChannelFigures, kChannelCount> channels{};
+  [[nodiscard]] std::uint64_t Undamaged() const { return heard - damaged; }
+};
+
+// A time span of one station whose passes must be made again from its frames: frames were
+// stored there since the passes were last made.
+struct DirtySpan {
+  std::string station;
+  std::int64_t fromMs = 0;
+  std::int64_t toMs = 0;
+};
+
 // Hands each frame over; false stops the scan there.
 using FrameVisitor = std::function<bool(const StoredFrame&)>;
 
@@ -85,6 +111,25 @@ class ArchiveStore {
   // time, then station name, then the order stored.
   virtual bool ScanRange(const TimeRange& range, const std::optional<std::string>& station,
                          const FrameVisitor& each, std::string& error) = 0;
+
+  // The passes at the usual gap, kept beside the frames so that listing them reads no frame.
+  // Store marks the span of each station's new frames dirty in its own transaction; a writer
+  // then makes the passes of the dirty spans again inside one write transaction
+  // (BeginWrite, DirtySpans, CachedPasses, ScanStation, ReplacePasses, EndWrite).
+  virtual bool BeginWrite(std::string& error) = 0;
+  // Commits the write transaction, or rolls it back when `commit` is false.
+  virtual bool EndWrite(bool commit, std::string& error) = 0;
+  virtual bool DirtySpans(std::vector<DirtySpan>& spans, std::string& error) = 0;
+  // Whether `station` has a dirty span: its kept passes may then be out of date.
+  virtual bool StationDirty(const std::string& station, bool& dirty, std::string& error) = 0;
+  // The kept passes of `station` that end at or after `fromMs` and start at or before `toMs`,
+  // by start.
+  virtual bool CachedPasses(const std::string& station, std::int64_t fromMs, std::int64_t toMs,
+                            std::vector<PassFigures>& passes, std::string& error) = 0;
+  // Replaces the kept passes of `station` that start in [fromMs, toMs] by `passes`, and
+  // forgets the station's dirty spans.
+  virtual bool ReplacePasses(const std::string& station, std::int64_t fromMs, std::int64_t toMs,
+                             const std::vector<PassFigures>& passes, std::string& error) = 0;
 };
 
 }  // namespace vesk

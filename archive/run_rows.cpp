@@ -59,9 +59,9 @@ std::string LeftOutText(std::uint64_t noZone, std::uint64_t noTime) {
             "; give --clock-zone\n";
   }
   if (noTime > 0) {
-    text += std::to_string(noTime) +
-            (noTime == 1 ? " frame left out of the archive: it has no time\n"
-                         : " frames left out of the archive: they have no time\n");
+    text += std::to_string(noTime) + (noTime == 1
+                                          ? " frame left out of the archive: it has no time\n"
+                                          : " frames left out of the archive: they have no time\n");
   }
   return text;
 }

@@ -12,8 +12,8 @@ namespace vesk {
 
 // What a run's frames are kept as: the station that heard them and the receiver clock's zone.
 struct ArchiveSettings {
-  std::string station;            // the receiving station's name
-  std::optional<int> clockZone;   // minutes east of UTC, for lines that give a clock time
+  std::string station;           // the receiving station's name
+  std::optional<int> clockZone;  // minutes east of UTC, for lines that give a clock time
 };
 
 // The glue between a run and the archive: turns each frame the run adds into a row for
@@ -23,8 +23,8 @@ class ArchiveRunObserver : public RunObserver {
  public:
   // `session` and `writer` must outlive the observer; `source` is the log's absolute path or
   // the link's address.
-  ArchiveRunObserver(const DecoderSession& session, ArchiveWriter& writer,
-                     ArchiveSettings settings, std::string source);
+  ArchiveRunObserver(const DecoderSession& session, ArchiveWriter& writer, ArchiveSettings settings,
+                     std::string source);
 
   void RunStarted() override;
   void TaggedLine(std::string_view line) override;

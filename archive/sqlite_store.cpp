@@ -52,9 +52,44 @@ CREATE TABLE frame (
   damaged INTEGER NOT NULL,
   PRIMARY KEY (station_id, heard_ms, line_sha256, occurrence)
 ) WITHOUT ROWID;
+-- Each station's passes at the usual gap, made from the frames by the program, so that listing
+-- them reads no frame; and the spans whose passes are to be made again.
+CREATE TABLE pass (
+  station_id INTEGER NOT NULL REFERENCES station (id),
+  start_ms INTEGER NOT NULL,
+  start_fraction INTEGER NOT NULL,
+  end_ms INTEGER NOT NULL,
+  end_fraction INTEGER NOT NULL,
+  heard INTEGER NOT NULL,
+  missed INTEGER NOT NULL,
+  repeated INTEGER NOT NULL,
+  out_of_order INTEGER NOT NULL,
+  not_numbered INTEGER NOT NULL,
+  damaged INTEGER NOT NULL,
+  loss_tenths INTEGER,
+  bus_voltage_min REAL, bus_voltage_max REAL, bus_voltage_sum REAL,
+  solar_current_min REAL, solar_current_max REAL, solar_current_sum REAL,
+  battery_current_min REAL, battery_current_max REAL, battery_current_sum REAL,
+  load_current_min REAL, load_current_max REAL, load_current_sum REAL,
+  tx_temp_min REAL, tx_temp_max REAL, tx_temp_sum REAL,
+  PRIMARY KEY (station_id, start_ms)
+) WITHOUT ROWID;
+CREATE TABLE dirty (
+  station_id INTEGER NOT NULL REFERENCES station (id),
+  from_ms INTEGER NOT NULL,
+  to_ms INTEGER NOT NULL
+);
 )";
 
-constexpr char kValueColumns[] = "bus_voltage, solar_current, battery_current, load_current, tx_temp";
+constexpr char kPassColumns[] =
+    "start_ms, start_fraction, end_ms, end_fraction, heard, missed, repeated, out_of_order, "
+    "not_numbered, damaged, loss_tenths, bus_voltage_min, bus_voltage_max, bus_voltage_sum, "
+    "solar_current_min, solar_current_max, solar_current_sum, battery_current_min, "
+    "battery_current_max, battery_current_sum, load_current_min, load_current_max, "
+    "load_current_sum, tx_temp_min, tx_temp_max, tx_temp_sum";
+
+constexpr char kValueColumns[] =
+    "bus_voltage, solar_current, battery_current, load_current, tx_temp";
 
 std::string_view Text(sqlite3_stmt* statement, int column) {
   const void* bytes = sqlite3_column_blob(statement, column);
@@ -111,8 +146,7 @@ class SqliteStore::Statement {
   void Bind(int index, std::int64_t value) { sqlite3_bind_int64(statement_, index, value); }
   void Bind(int index, double value) { sqlite3_bind_double(statement_, index, value); }
   void BindText(int index, std::string_view text) {
-    sqlite3_bind_text(statement_, index, text.data(), static_cast<int>(text.size()),
-                      SQLITE_STATIC);
+    sqlite3_bind_text(statement_, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
   }
   void BindBlob(int index, const void* bytes, std::size_t size) {
     sqlite3_bind_blob(statement_, index, bytes, static_cast<int>(size), SQLITE_STATIC);
@@ -155,6 +189,13 @@ SqliteStore::~SqliteStore() {
   scanStation_.reset();
   latestBefore_.reset();
   scanRange_.reset();
+  markDirty_.reset();
+  dirtySpans_.reset();
+  stationDirty_.reset();
+  cachedPasses_.reset();
+  deletePasses_.reset();
+  insertPass_.reset();
+  clearDirty_.reset();
   sqlite3_close_v2(db_);
 }
 
@@ -188,8 +229,8 @@ std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& path, Mode mod
   // A relative name is made to start with "./", so that SQLite never reads it as a URI
   // ("file:...") or as its in-memory database (":memory:").
   const std::string name = path.starts_with('/') ? path : "./" + path;
-  const int flags = mode == Mode::kRead ? SQLITE_OPEN_READONLY
-                                        : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+  const int flags =
+      mode == Mode::kRead ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
   sqlite3* db = nullptr;
   const int rc = sqlite3_open_v2(name.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
   std::unique_ptr<SqliteStore> store(new SqliteStore(db));
@@ -213,8 +254,8 @@ std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& path, Mode mod
 
 std::unique_ptr<SqliteStore> SqliteStore::OpenInMemory(std::string& error) {
   sqlite3* db = nullptr;
-  const int rc = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                                 nullptr);
+  const int rc =
+      sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   std::unique_ptr<SqliteStore> store(new SqliteStore(db));
   if (rc != SQLITE_OK) {
     error = db ? store->Reason() : sqlite3_errstr(rc);
@@ -279,8 +320,7 @@ bool SqliteStore::Prepare(Mode mode, std::string& error) {
     }
     const std::string_view journalMode = Text(journal.Get(), 0);
     if (journalMode != "wal" && journalMode != "memory") {
-      error = "cannot keep the archive in WAL mode (journal mode " + std::string(journalMode) +
-              ")";
+      error = "cannot keep the archive in WAL mode (journal mode " + std::string(journalMode) + ")";
       return false;
     }
     journal.Reset();
@@ -312,8 +352,9 @@ bool SqliteStore::Prepare(Mode mode, std::string& error) {
       db_, "INSERT INTO source (name) VALUES (?1) ON CONFLICT DO NOTHING");
   selectSource_ = std::make_unique<Statement>(db_, "SELECT id FROM source WHERE name = ?1");
   stations_ = std::make_unique<Statement>(
-      db_, "SELECT name FROM station WHERE EXISTS (SELECT 1 FROM frame WHERE station_id = id) "
-           "ORDER BY name");
+      db_,
+      "SELECT name FROM station WHERE EXISTS (SELECT 1 FROM frame WHERE station_id = id) "
+      "ORDER BY name");
   // In the key's order, which needs no sort: the arrivals of one instant are put in the order
   // stored as they are read.
   scanStation_ = std::make_unique<Statement>(
@@ -321,18 +362,43 @@ bool SqliteStore::Prepare(Mode mode, std::string& error) {
                ", stored FROM frame WHERE station_id = (SELECT id FROM station WHERE name = ?1) "
                "AND heard_ms >= ?2 ORDER BY heard_ms");
   latestBefore_ = std::make_unique<Statement>(
-      db_, "SELECT max(heard_ms) FROM frame WHERE station_id = (SELECT id FROM station WHERE "
-           "name = ?1) AND heard_ms < ?2");
+      db_,
+      "SELECT max(heard_ms) FROM frame WHERE station_id = (SELECT id FROM station WHERE "
+      "name = ?1) AND heard_ms < ?2");
   scanRange_ = std::make_unique<Statement>(
       db_, std::string("SELECT f.heard_ms, f.fraction, f.label, f.damaged, ") + kValueColumns +
                ", s.name, src.name, f.line_number, f.line, f.status_bits FROM frame f "
                "JOIN station s ON s.id = f.station_id JOIN source src ON src.id = f.source_id "
                "WHERE f.heard_ms >= ?1 AND f.heard_ms < ?2 AND (?3 IS NULL OR s.name = ?3) "
                "ORDER BY f.heard_ms, s.name, f.stored");
+  constexpr char kStationId[] = "(SELECT id FROM station WHERE name = ?1)";
+  markDirty_ = std::make_unique<Statement>(db_, "INSERT INTO dirty VALUES (?1, ?2, ?3)");
+  dirtySpans_ = std::make_unique<Statement>(
+      db_,
+      "SELECT s.name, min(d.from_ms), max(d.to_ms) FROM dirty d JOIN station s ON s.id = "
+      "d.station_id GROUP BY d.station_id ORDER BY s.name");
+  stationDirty_ = std::make_unique<Statement>(
+      db_,
+      std::string("SELECT EXISTS (SELECT 1 FROM dirty WHERE station_id = ") + kStationId + ")");
+  cachedPasses_ = std::make_unique<Statement>(
+      db_, std::string("SELECT ") + kPassColumns + " FROM pass WHERE station_id = " + kStationId +
+               " AND start_ms <= ?3 AND end_ms >= ?2 ORDER BY start_ms");
+  deletePasses_ =
+      std::make_unique<Statement>(db_, std::string("DELETE FROM pass WHERE station_id = ") +
+                                           kStationId + " AND start_ms BETWEEN ?2 AND ?3");
+  insertPass_ = std::make_unique<Statement>(
+      db_, std::string("INSERT INTO pass (station_id, ") + kPassColumns + ") VALUES (" +
+               kStationId +
+               ", ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, "
+               "?19, ?20, ?21, ?22, ?23, ?24, ?25, ?26, ?27)");
+  clearDirty_ = std::make_unique<Statement>(
+      db_, std::string("DELETE FROM dirty WHERE station_id = ") + kStationId);
   for (Statement* statement :
-       {begin_.get(), commit_.get(), rollback_.get(), insertFrame_.get(), readCounter_.get(),
+       {markDirty_.get(),    dirtySpans_.get(),    stationDirty_.get(),  cachedPasses_.get(),
+        deletePasses_.get(), insertPass_.get(),    clearDirty_.get(),    begin_.get(),
+        commit_.get(),       rollback_.get(),      insertFrame_.get(),   readCounter_.get(),
         writeCounter_.get(), insertStation_.get(), selectStation_.get(), insertSource_.get(),
-        selectSource_.get(), stations_.get(), scanStation_.get(), latestBefore_.get(),
+        selectSource_.get(), stations_.get(),      scanStation_.get(),   latestBefore_.get(),
         scanRange_.get()}) {
     if (!statement->Valid()) {
       error = Reason();
@@ -356,10 +422,9 @@ bool SqliteStore::CreateSchema(std::string& error) {
       version = sqlite3_column_int64(question.Get(), 0);
     }
   }
-  const std::string create = std::string(kSchema) +
-                             "PRAGMA application_id = " + std::to_string(kApplicationId) +
-                             "; PRAGMA user_version = " + std::to_string(kArchiveSchemaVersion) +
-                             "; COMMIT;";
+  const std::string create =
+      std::string(kSchema) + "PRAGMA application_id = " + std::to_string(kApplicationId) +
+      "; PRAGMA user_version = " + std::to_string(kArchiveSchemaVersion) + "; COMMIT;";
   // Another writer may have created it while this one waited for the lock.
   const char* const sql = version == 0 ? create.c_str() : "COMMIT";
   if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
@@ -422,6 +487,8 @@ bool SqliteStore::Store(std::span<const Arrival> batch, StoreCounts& counts, std
   readCounter_->Reset();
 
   Statement& insert = *insertFrame_;
+  // The span of each station's new frames, whose passes are to be made again.
+  std::map<std::int64_t, std::pair<std::int64_t, std::int64_t>> spans;
   for (const Arrival& arrival : batch) {
     const ArchiveRow& row = arrival.row;
     std::int64_t stationId = 0;
@@ -456,9 +523,21 @@ bool SqliteStore::Store(std::span<const Arrival> batch, StoreCounts& counts, std
     if (!insert.Run()) return fail();
     if (sqlite3_changes(db_) > 0) {
       ++added.stored;
+      const std::int64_t ms = row.heard.Milliseconds();
+      auto [span, first] = spans.try_emplace(stationId, ms, ms);
+      if (!first) {
+        span->second.first = std::min(span->second.first, ms);
+        span->second.second = std::max(span->second.second, ms);
+      }
     } else {
       ++added.alreadyKept;
     }
+  }
+  for (const auto& [stationId, span] : spans) {
+    markDirty_->Bind(1, stationId);
+    markDirty_->Bind(2, span.first);
+    markDirty_->Bind(3, span.second);
+    if (!markDirty_->Run()) return fail();
   }
   writeCounter_->Bind(1, next);
   if (!writeCounter_->Run() || !commit_->Run()) return fail();
@@ -529,7 +608,8 @@ bool SqliteStore::ScanStation(const std::string& station, std::optional<std::int
     ReadFrame(scan.Get(), held.frame);
     held.label = held.frame.label;
     held.stored = sqlite3_column_int64(scan.Get(), 9);
-    if (!instant.empty() && instant.front().frame.heard.Milliseconds() != held.frame.heard.Milliseconds()) {
+    if (!instant.empty() &&
+        instant.front().frame.heard.Milliseconds() != held.frame.heard.Milliseconds()) {
       handOver();
     }
     instant.push_back(std::move(held));
@@ -590,6 +670,127 @@ bool SqliteStore::ScanRange(const TimeRange& range, const std::optional<std::str
   }
   scan.Reset();
   if (rc != SQLITE_DONE) {
+    error = Reason();
+    return false;
+  }
+  return true;
+}
+
+bool SqliteStore::BeginWrite(std::string& error) {
+  if (empty_ || begin_->Run()) return true;
+  error = Reason();
+  return false;
+}
+
+bool SqliteStore::EndWrite(bool commit, std::string& error) {
+  if (empty_) return true;
+  if (!commit) return rollback_->Run();
+  if (commit_->Run()) return true;
+  error = Reason();
+  rollback_->Run();
+  return false;
+}
+
+bool SqliteStore::DirtySpans(std::vector<DirtySpan>& spans, std::string& error) {
+  spans.clear();
+  if (empty_) return true;
+  int rc;
+  while ((rc = dirtySpans_->Step()) == SQLITE_ROW) {
+    sqlite3_stmt* row = dirtySpans_->Get();
+    spans.push_back(
+        {std::string(Text(row, 0)), sqlite3_column_int64(row, 1), sqlite3_column_int64(row, 2)});
+  }
+  dirtySpans_->Reset();
+  if (rc == SQLITE_DONE) return true;
+  error = Reason();
+  return false;
+}
+
+bool SqliteStore::StationDirty(const std::string& station, bool& dirty, std::string& error) {
+  dirty = false;
+  if (empty_) return true;
+  stationDirty_->BindText(1, station);
+  const int rc = stationDirty_->Step();
+  if (rc == SQLITE_ROW) dirty = sqlite3_column_int(stationDirty_->Get(), 0) != 0;
+  stationDirty_->Reset();
+  if (rc == SQLITE_ROW) return true;
+  error = Reason();
+  return false;
+}
+
+bool SqliteStore::CachedPasses(const std::string& station, std::int64_t fromMs, std::int64_t toMs,
+                               std::vector<PassFigures>& passes, std::string& error) {
+  passes.clear();
+  if (empty_) return true;
+  Statement& query = *cachedPasses_;
+  query.BindText(1, station);
+  query.Bind(2, fromMs);
+  query.Bind(3, toMs);
+  int rc;
+  while ((rc = query.Step()) == SQLITE_ROW) {
+    sqlite3_stmt* row = query.Get();
+    PassFigures& pass = passes.emplace_back();
+    pass.station = station;
+    pass.first = HeardTime::At(sqlite3_column_int64(row, 0), true, sqlite3_column_int(row, 1));
+    pass.last = HeardTime::At(sqlite3_column_int64(row, 2), true, sqlite3_column_int(row, 3));
+    std::uint64_t* const counts[] = {&pass.heard,      &pass.missed,      &pass.repeated,
+                                     &pass.outOfOrder, &pass.notNumbered, &pass.damaged};
+    for (int i = 0; i < 6; ++i) {
+      *counts[i] = static_cast<std::uint64_t>(sqlite3_column_int64(row, 4 + i));
+    }
+    if (sqlite3_column_type(row, 10) != SQLITE_NULL) {
+      pass.lossTenthsPercent = static_cast<std::uint64_t>(sqlite3_column_int64(row, 10));
+    }
+    for (int ch = 0; ch < kChannelCount; ++ch) {
+      ChannelFigures& figures = pass.channels[static_cast<std::size_t>(ch)];
+      figures.min = static_cast<float>(sqlite3_column_double(row, 11 + 3 * ch));
+      figures.max = static_cast<float>(sqlite3_column_double(row, 12 + 3 * ch));
+      figures.sum = sqlite3_column_double(row, 13 + 3 * ch);
+    }
+  }
+  query.Reset();
+  if (rc == SQLITE_DONE) return true;
+  error = Reason();
+  return false;
+}
+
+bool SqliteStore::ReplacePasses(const std::string& station, std::int64_t fromMs, std::int64_t toMs,
+                                const std::vector<PassFigures>& passes, std::string& error) {
+  deletePasses_->BindText(1, station);
+  deletePasses_->Bind(2, fromMs);
+  deletePasses_->Bind(3, toMs);
+  if (!deletePasses_->Run()) {
+    error = Reason();
+    return false;
+  }
+  Statement& insert = *insertPass_;
+  for (const PassFigures& pass : passes) {
+    insert.BindText(1, station);
+    insert.Bind(2, pass.first.Milliseconds());
+    insert.Bind(3, std::int64_t{pass.first.HasFraction()});
+    insert.Bind(4, pass.last.Milliseconds());
+    insert.Bind(5, std::int64_t{pass.last.HasFraction()});
+    const std::uint64_t counts[] = {pass.heard,      pass.missed,      pass.repeated,
+                                    pass.outOfOrder, pass.notNumbered, pass.damaged};
+    for (int i = 0; i < 6; ++i) insert.Bind(6 + i, static_cast<std::int64_t>(counts[i]));
+    if (pass.lossTenthsPercent) {
+      insert.Bind(12, static_cast<std::int64_t>(*pass.lossTenthsPercent));
+    } else {
+      insert.BindNull(12);
+    }
+    for (int ch = 0; ch < kChannelCount; ++ch) {
+      const ChannelFigures& figures = pass.channels[static_cast<std::size_t>(ch)];
+      insert.Bind(13 + 3 * ch, static_cast<double>(figures.min));
+      insert.Bind(14 + 3 * ch, static_cast<double>(figures.max));
+      insert.Bind(15 + 3 * ch, figures.sum);
+    }
+    if (!insert.Run()) {
+      error = Reason();
+      return false;
+    }
+  }
+  clearDirty_->BindText(1, station);
+  if (!clearDirty_->Run()) {
     error = Reason();
     return false;
   }

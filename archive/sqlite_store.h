@@ -47,6 +47,14 @@ class SqliteStore : public ArchiveStore {
                     std::optional<std::int64_t>& latest, std::string& error) override;
   bool ScanRange(const TimeRange& range, const std::optional<std::string>& station,
                  const FrameVisitor& each, std::string& error) override;
+  bool BeginWrite(std::string& error) override;
+  bool EndWrite(bool commit, std::string& error) override;
+  bool DirtySpans(std::vector<DirtySpan>& spans, std::string& error) override;
+  bool StationDirty(const std::string& station, bool& dirty, std::string& error) override;
+  bool CachedPasses(const std::string& station, std::int64_t fromMs, std::int64_t toMs,
+                    std::vector<PassFigures>& passes, std::string& error) override;
+  bool ReplacePasses(const std::string& station, std::int64_t fromMs, std::int64_t toMs,
+                     const std::vector<PassFigures>& passes, std::string& error) override;
 
  private:
   class Statement;
@@ -57,8 +65,8 @@ class SqliteStore : public ArchiveStore {
   bool CreateSchema(std::string& error);
   // The id of a station or source name, inserted when new, inside the open transaction.
   bool NameId(Statement& insert, Statement& select, std::map<std::string, std::int64_t>& known,
-              std::map<std::string, std::int64_t>& added, const std::string& name,
-              std::int64_t& id, std::string& error);
+              std::map<std::string, std::int64_t>& added, const std::string& name, std::int64_t& id,
+              std::string& error);
   [[nodiscard]] std::string Reason() const;
 
   sqlite3* db_;
@@ -67,6 +75,8 @@ class SqliteStore : public ArchiveStore {
   std::unique_ptr<Statement> insertFrame_, readCounter_, writeCounter_;
   std::unique_ptr<Statement> insertStation_, selectStation_, insertSource_, selectSource_;
   std::unique_ptr<Statement> stations_, scanStation_, latestBefore_, scanRange_;
+  std::unique_ptr<Statement> markDirty_, dirtySpans_, stationDirty_, cachedPasses_;
+  std::unique_ptr<Statement> deletePasses_, insertPass_, clearDirty_;
   // Ids of names committed already; another writer never changes them.
   std::map<std::string, std::int64_t> stationIds_, sourceIds_;
 };

@@ -76,7 +76,8 @@ int main(int argc, char** argv) {
   insert += ")";
   std::vector<double> seconds;
   for (int run = 0; run < std::atoi(argv[3]); ++run) {
-    for (const char* suffix : {"", "-wal", "-shm"}) ::unlink((std::string(argv[2]) + suffix).c_str());
+    for (const char* suffix : {"", "-wal", "-shm"})
+      ::unlink((std::string(argv[2]) + suffix).c_str());
     sqlite3* db = nullptr;
     Check(sqlite3_open(argv[2], &db), db);
     Exec(db, "PRAGMA journal_mode = WAL");

@@ -32,13 +32,13 @@ int main(int argc, char** argv) {
       gmtime_r(&at, &utc);
       char time[32];
       std::strftime(time, sizeof time, "%Y-%m-%dT%H:%M:%SZ", &utc);
-      std::fprintf(out,
-                   "%s VESK-1>APRS,ARISS*,qAR,DK0GS:T#%03d,%03u,%03u,%03u,%03u,%03u,%u%u%u00000\r\n",
-                   time, seq, 110 + static_cast<unsigned>(random() % 30),
-                   static_cast<unsigned>(random() % 200), static_cast<unsigned>(random() % 150),
-                   static_cast<unsigned>(random() % 80), 90 + static_cast<unsigned>(random() % 60),
-                   static_cast<unsigned>(random() % 2), static_cast<unsigned>(random() % 2),
-                   static_cast<unsigned>(random() % 2));
+      std::fprintf(
+          out, "%s VESK-1>APRS,ARISS*,qAR,DK0GS:T#%03d,%03u,%03u,%03u,%03u,%03u,%u%u%u00000\r\n",
+          time, seq, 110 + static_cast<unsigned>(random() % 30),
+          static_cast<unsigned>(random() % 200), static_cast<unsigned>(random() % 150),
+          static_cast<unsigned>(random() % 80), 90 + static_cast<unsigned>(random() % 60),
+          static_cast<unsigned>(random() % 2), static_cast<unsigned>(random() % 2),
+          static_cast<unsigned>(random() % 2));
     }
   }
   return std::fclose(out) == 0 ? 0 : 1;

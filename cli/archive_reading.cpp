@@ -16,14 +16,14 @@ void Put(std::FILE* stream, std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stream);
 }
 
-std::string LossCsv(const PassTally& tally) {
-  const auto tenths = tally.LossTenthsPercent();
+std::string LossCsv(const PassFigures& pass) {
+  const auto tenths = pass.lossTenthsPercent;
   if (!tenths) return {};
   return std::to_string(*tenths / 10) + "." + std::to_string(*tenths % 10);
 }
 
-std::string LossText(const PassTally& tally, char decimalMark) {
-  const auto tenths = tally.LossTenthsPercent();
+std::string LossText(const PassFigures& pass, char decimalMark) {
+  const auto tenths = pass.lossTenthsPercent;
   if (!tenths) return kEmDash;
   return std::to_string(*tenths / 10) + decimalMark + std::to_string(*tenths % 10) + " %";
 }
@@ -56,27 +56,25 @@ int ReadFailed(std::FILE* err, const std::string& archive, const std::string& er
 
 }  // namespace
 
-std::string PassesText(const std::vector<ArchivedPass>& passes, const ChannelTable& channels,
+std::string PassesText(const std::vector<PassFigures>& passes, const ChannelTable& channels,
                        char decimalMark) {
   if (passes.empty()) return {};
   std::vector<std::vector<std::string>> table;
   std::vector<std::string> header = {"start", "span", "station", "heard", "missed", "loss"};
   for (const ChannelDef& channel : channels) header.push_back(CsvColumn(channel) + " min/mean/max");
   table.push_back(header);
-  for (const ArchivedPass& pass : passes) {
-    const PassTally& tally = pass.tally;
-    std::vector<std::string> row = {HeardTimeText(tally.First()),
-                                    SpanOf(tally.First(), tally.Last()),
-                                    pass.station,
-                                    std::to_string(tally.Heard()),
-                                    std::to_string(tally.Missed()),
-                                    LossText(tally, decimalMark)};
+  for (const PassFigures& pass : passes) {
+    const PassFigures& tally = pass;
+    std::vector<std::string> row = {
+        HeardTimeText(tally.first),  SpanOf(tally.first, tally.last), pass.station,
+        std::to_string(tally.heard), std::to_string(tally.missed),    LossText(tally, decimalMark)};
     for (int ch = 0; ch < kChannelCount; ++ch) {
-      if (tally.Heard() == 0) {
+      if (tally.Undamaged() == 0) {
         row.push_back(kEmDash);
         continue;
       }
-      const auto figures = Figures(tally.Channel(ch), tally.Heard(), decimalMark, kEmDash);
+      const auto figures = Figures(tally.channels[static_cast<std::size_t>(ch)], tally.Undamaged(),
+                                   decimalMark, kEmDash);
       row.push_back(figures[0] + " / " + figures[1] + " / " + figures[2]);
     }
     table.push_back(std::move(row));
@@ -100,7 +98,7 @@ std::string PassesText(const std::vector<ArchivedPass>& passes, const ChannelTab
   return text;
 }
 
-std::string PassesCsv(const std::vector<ArchivedPass>& passes, const ChannelTable& channels) {
+std::string PassesCsv(const std::vector<PassFigures>& passes, const ChannelTable& channels) {
   std::string text =
       "start,end,station,heard,missed,repeated,out_of_order,not_numbered,damaged,loss_percent";
   for (const ChannelDef& channel : channels) {
@@ -108,16 +106,16 @@ std::string PassesCsv(const std::vector<ArchivedPass>& passes, const ChannelTabl
     text += "," + column + "_min," + column + "_mean," + column + "_max";
   }
   text += "\r\n";
-  for (const ArchivedPass& pass : passes) {
-    const PassTally& tally = pass.tally;
-    text += HeardTimeText(tally.First()) + "," + HeardTimeText(tally.Last()) + "," +
-            CsvField(pass.station) + "," + std::to_string(tally.Heard()) + "," +
-            std::to_string(tally.Missed()) + "," + std::to_string(tally.Repeated()) + "," +
-            std::to_string(tally.OutOfOrder()) + "," + std::to_string(tally.NotNumbered()) +
-            // The damaged count comes with the tally's damaged-report check.
-            ",0," + LossCsv(tally);
+  for (const PassFigures& pass : passes) {
+    const PassFigures& tally = pass;
+    text += HeardTimeText(tally.first) + "," + HeardTimeText(tally.last) + "," +
+            CsvField(pass.station) + "," + std::to_string(tally.heard) + "," +
+            std::to_string(tally.missed) + "," + std::to_string(tally.repeated) + "," +
+            std::to_string(tally.outOfOrder) + "," + std::to_string(tally.notNumbered) + "," +
+            std::to_string(tally.damaged) + "," + LossCsv(tally);
     for (int ch = 0; ch < kChannelCount; ++ch) {
-      for (const std::string& figure : Figures(tally.Channel(ch), tally.Heard(), '.', "")) {
+      for (const std::string& figure :
+           Figures(tally.channels[static_cast<std::size_t>(ch)], tally.Undamaged(), '.', "")) {
         text += "," + figure;
       }
     }
@@ -135,8 +133,8 @@ std::string TrendCsv(const std::vector<TrendRow>& rows, TrendPer per) {
               GeneralText(row.figures.min, 7, '.') + "\r\n";
       continue;
     }
-    text += HeardTimeText(row.start) + "," + HeardTimeText(row.end) + "," +
-            CsvField(row.station) + "," + std::to_string(row.frames);
+    text += HeardTimeText(row.start) + "," + HeardTimeText(row.end) + "," + CsvField(row.station) +
+            "," + std::to_string(row.frames);
     for (const std::string& figure : Figures(row.figures, row.frames, '.', "")) {
       text += "," + figure;
     }
@@ -159,10 +157,10 @@ int ReadArchive(const BatchOptions& options, std::FILE* out, std::FILE* err, cha
   const ChannelTable channels = VeskChannels();
   switch (options.reading) {
     case BatchOptions::Reading::kPasses: {
-      std::vector<ArchivedPass> passes;
+      std::vector<PassFigures> passes;
       if (!ArchivePasses(*store, query, passes, error)) return ReadFailed(err, archive, error);
-      Put(out, options.csv ? PassesCsv(passes, channels)
-                           : PassesText(passes, channels, decimalMark));
+      Put(out,
+          options.csv ? PassesCsv(passes, channels) : PassesText(passes, channels, decimalMark));
       break;
     }
     case BatchOptions::Reading::kTrend: {

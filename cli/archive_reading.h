@@ -19,10 +19,10 @@ int ReadArchive(const BatchOptions& options, std::FILE* out, std::FILE* err, cha
 // --passes as aligned lines of UTF-8 text, numbers with `decimalMark`: a header line, then one
 // line per pass (start, span, station, heard, missed, loss, then a column per channel with its
 // "minimum / mean / maximum"); nothing when there is no pass.
-[[nodiscard]] std::string PassesText(const std::vector<ArchivedPass>& passes,
+[[nodiscard]] std::string PassesText(const std::vector<PassFigures>& passes,
                                      const ChannelTable& channels, char decimalMark);
 // --passes --csv: the header and a row per pass, numbers with ".".
-[[nodiscard]] std::string PassesCsv(const std::vector<ArchivedPass>& passes,
+[[nodiscard]] std::string PassesCsv(const std::vector<PassFigures>& passes,
                                     const ChannelTable& channels);
 // --trend: the header and a row per pass or day ("start,end,station,frames,min,mean,max") or
 // per frame ("heard,station,value").

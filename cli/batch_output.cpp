@@ -73,8 +73,8 @@ void BatchOutput::Problems(const std::vector<RunProblem>& problems) {
 }
 
 int BatchOutput::LogDone(const std::string& log, const RunOutcome& outcome,
-                         const std::vector<RunProblem>& problems,
-                         const std::string& followingEnded, std::string_view more) {
+                         const std::vector<RunProblem>& problems, const std::string& followingEnded,
+                         std::string_view more) {
   if (outcome.ran) PutSummary(log, outcome, more);
   Problems(problems);
   if (!followingEnded.empty()) {

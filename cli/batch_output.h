@@ -8,8 +8,8 @@
 
 #include "core/decode_run.h"
 #include "core/pass_tally.h"
-#include "report/passes.h"
 #include "core/session.h"
+#include "report/passes.h"
 
 namespace vesk {
 

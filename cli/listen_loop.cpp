@@ -68,9 +68,8 @@ int ListenUntilStopped(const BatchOptions& options, DecoderSession& session, Sid
     // first read.
     const std::string ended =
         signals.Stopped() || !first.problems.empty() ? std::string() : listening.Reason();
-    const int status = output.ListeningDone(log, first, first.problems,
-                                            WithArchived(HeardText(0, 0), archive.RunDone()),
-                                            ended);
+    const int status = output.ListeningDone(
+        log, first, first.problems, WithArchived(HeardText(0, 0), archive.RunDone()), ended);
     if (first.ran) archive.TellLeftOut(log);
     return std::max(status, archive.Status());
   }
@@ -91,9 +90,9 @@ int ListenUntilStopped(const BatchOptions& options, DecoderSession& session, Sid
   const bool stopped = listening.Active();
   if (stopped) listening.Stop();
   const std::string heard = HeardText(listening.PacketsHeard(), listening.NotUnderstood());
-  const int status = output.ListeningDone(log, run.Outcome(), {},
-                                          WithArchived(heard, archive.RunDone()),
-                                          stopped ? std::string() : listening.Reason());
+  const int status =
+      output.ListeningDone(log, run.Outcome(), {}, WithArchived(heard, archive.RunDone()),
+                           stopped ? std::string() : listening.Reason());
   archive.TellLeftOut(log);
   return std::max(status, archive.Status());
 }

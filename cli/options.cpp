@@ -122,8 +122,8 @@ ParsedCommand ParseBatchCommand(const std::vector<std::string>& args) {
       (arg == "--kiss" ? kiss : baud) = *++it;
     } else if (arg == "--passes" || arg == "--export") {
       ++readings;
-      options.reading = arg == "--passes" ? BatchOptions::Reading::kPasses
-                                          : BatchOptions::Reading::kExport;
+      options.reading =
+          arg == "--passes" ? BatchOptions::Reading::kPasses : BatchOptions::Reading::kExport;
     } else if (arg == "--archive" || arg == "--station" || arg == "--clock-zone" ||
                arg == "--pass-gap" || arg == "--trend" || arg == "--per" || arg == "--from" ||
                arg == "--to") {

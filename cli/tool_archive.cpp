@@ -46,8 +46,8 @@ void ToolArchive::Commit() {
 void ToolArchive::CheckWriter() {
   if (failed_ || writer_->Error().empty()) return;
   failed_ = true;
-  output_.Problems({{*options_.archive, writer_->Error() +
-                                            "; the frames from here on are not archived"}});
+  output_.Problems(
+      {{*options_.archive, writer_->Error() + "; the frames from here on are not archived"}});
 }
 
 std::string ToolArchive::RunDone() {
@@ -60,8 +60,7 @@ std::string ToolArchive::RunDone() {
 
 void ToolArchive::TellLeftOut(const std::string& log) {
   if (!observer_) return;
-  const std::string leftOut =
-      LeftOutText(observer_->LeftOutNoZone(), observer_->LeftOutNoTime());
+  const std::string leftOut = LeftOutText(observer_->LeftOutNoZone(), observer_->LeftOutNoTime());
   for (std::size_t at = 0; at < leftOut.size();) {
     const std::size_t end = leftOut.find('\n', at);
     output_.Tell(log, leftOut.substr(at, end - at));

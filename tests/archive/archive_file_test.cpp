@@ -49,8 +49,11 @@ TEST(ArchiveFileTest, OtherFilesAreRefusedAndLeftUntouched) {
       {"text", [](const std::string& p) { WriteBytes(p, "2026-12-01 VESK notes\r\n"); }},
       {"binary", [](const std::string& p) { WriteBytes(p, std::string(5000, '\xC0')); }},
       {"another program's database",
-       [](const std::string& p) { Sql(p, "CREATE TABLE contacts (call TEXT); INSERT INTO contacts VALUES ('DL1ABC');"); }},
-      {"a database of another program's id", [](const std::string& p) { Sql(p, "PRAGMA application_id = 42;"); }},
+       [](const std::string& p) {
+         Sql(p, "CREATE TABLE contacts (call TEXT); INSERT INTO contacts VALUES ('DL1ABC');");
+       }},
+      {"a database of another program's id",
+       [](const std::string& p) { Sql(p, "PRAGMA application_id = 42;"); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -88,11 +91,10 @@ TEST(ArchiveFileTest, ANewerSchemaIsRefusedWithItsVersion) {
   ASSERT_EQ(OpenError(path, SqliteStore::Mode::kWrite), "opened");
   Sql(path, "PRAGMA user_version = " + std::to_string(kArchiveSchemaVersion + 1));
   const std::string before = ReadBytes(path);
-  const std::string reason = "the archive has schema version " +
-                             std::to_string(kArchiveSchemaVersion + 1) +
-                             ", newer than this program's " +
-                             std::to_string(kArchiveSchemaVersion) +
-                             "; a newer version of the program reads it";
+  const std::string reason =
+      "the archive has schema version " + std::to_string(kArchiveSchemaVersion + 1) +
+      ", newer than this program's " + std::to_string(kArchiveSchemaVersion) +
+      "; a newer version of the program reads it";
   EXPECT_EQ(OpenError(path, SqliteStore::Mode::kWrite), reason);
   EXPECT_EQ(OpenError(path, SqliteStore::Mode::kRead), reason);
   EXPECT_EQ(ReadBytes(path), before);
@@ -110,15 +112,15 @@ TEST(ArchiveFileTest, AReadOnlyArchiveIsReadButNotWritten) {
     writer.Commit();
     ASSERT_EQ(writer.Error(), "");
   }
-  std::filesystem::permissions(path, std::filesystem::perms::owner_read |
-                                         std::filesystem::perms::group_read);
+  std::filesystem::permissions(
+      path, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
   if (::geteuid() != 0) {
     EXPECT_EQ(OpenError(path, SqliteStore::Mode::kWrite), "the archive is read-only");
   }
   std::string error;
   auto store = SqliteStore::Open(path, SqliteStore::Mode::kRead, error);
   ASSERT_TRUE(store) << error;
-  std::vector<ArchivedPass> passes;
+  std::vector<PassFigures> passes;
   ASSERT_TRUE(ArchivePasses(*store, {}, passes, error)) << error;
   EXPECT_EQ(passes.size(), 1u);
 }

@@ -92,8 +92,8 @@ class ArchiveStoreTest : public ::testing::TestWithParam<StoreKind> {
     return writer.Counts();
   }
 
-  std::vector<ArchivedPass> Passes(const ArchiveQuery& query = {}) {
-    std::vector<ArchivedPass> passes;
+  std::vector<PassFigures> Passes(const ArchiveQuery& query = {}) {
+    std::vector<PassFigures> passes;
     std::string error;
     EXPECT_TRUE(ArchivePasses(*store_, query, passes, error)) << error;
     return passes;
@@ -164,7 +164,8 @@ TEST_P(ArchiveStoreTest, ExportGivesTheRowsBackAsStored) {
       },
       error));
   ASSERT_EQ(frames.size(), 1u);
-  EXPECT_EQ(bytes, (std::vector<std::string>{"DK0GS", "localhost:8001", row.line, "T#MIC", "1010"}));
+  EXPECT_EQ(bytes,
+            (std::vector<std::string>{"DK0GS", "localhost:8001", row.line, "T#MIC", "1010"}));
   EXPECT_EQ(frames[0].heard, row.heard);
   EXPECT_EQ(HeardTimeText(frames[0].heard), "2026-12-01T12:00:00.250Z");
   EXPECT_EQ(frames[0].lineNumber, 17u);
@@ -186,14 +187,14 @@ TEST_P(ArchiveStoreTest, PassesAreCutAtTheGapAndListedOldestFirst) {
   Run(rows);
   Run(other);
 
-  const std::vector<ArchivedPass> passes = Passes();
+  const std::vector<PassFigures> passes = Passes();
   ASSERT_EQ(passes.size(), 3u);
   EXPECT_EQ(passes[0].station, "DK0GS");
-  EXPECT_EQ(passes[0].tally.Heard(), 32u);
+  EXPECT_EQ(passes[0].heard, 32u);
   EXPECT_EQ(passes[1].station, "AB1CD");
   EXPECT_EQ(passes[2].station, "DK0GS");
-  EXPECT_EQ(passes[2].tally.Heard(), 10u);
-  EXPECT_EQ(passes[2].tally.Missed(), 0u);
+  EXPECT_EQ(passes[2].heard, 10u);
+  EXPECT_EQ(passes[2].missed, 0u);
 
   ArchiveQuery wider;
   wider.passGapMs = 200 * minute;
@@ -210,11 +211,11 @@ TEST_P(ArchiveStoreTest, InterleavedLogsMakeOnePassInHeardOrder) {
   }
   Run(odd);
   Run(even);
-  const std::vector<ArchivedPass> passes = Passes();
+  const std::vector<PassFigures> passes = Passes();
   ASSERT_EQ(passes.size(), 1u);
-  EXPECT_EQ(passes[0].tally.Heard(), 20u);
-  EXPECT_EQ(passes[0].tally.Missed(), 0u);
-  EXPECT_EQ(passes[0].tally.OutOfOrder(), 0u);
+  EXPECT_EQ(passes[0].heard, 20u);
+  EXPECT_EQ(passes[0].missed, 0u);
+  EXPECT_EQ(passes[0].outOfOrder, 0u);
 }
 
 // The archive's pass and the pass summary of the same frames, in time order, are one.
@@ -228,25 +229,72 @@ TEST_P(ArchiveStoreTest, PassFiguresAreThoseOfThePassSummary) {
 
   PassTallies summary(std::int64_t{kDefaultPassGapMinutes} * 60000);
   for (const ArchiveRow& row : rows) summary.Add(row.label, row.values, row.heard);
-  const std::vector<ArchivedPass> passes = Passes();
+  const std::vector<PassFigures> passes = Passes();
   ASSERT_EQ(passes.size(), 1u);
   ASSERT_EQ(summary.Passes().size(), 1u);
-  const PassTally& kept = passes[0].tally;
+  const PassFigures& kept = passes[0];
   const PassTally& summed = summary.Passes()[0];
-  EXPECT_EQ(kept.Heard(), summed.Heard());
-  EXPECT_EQ(kept.Missed(), 4u);
-  EXPECT_EQ(kept.Missed(), summed.Missed());
-  EXPECT_EQ(kept.Repeated(), summed.Repeated());
-  EXPECT_EQ(kept.OutOfOrder(), summed.OutOfOrder());
-  EXPECT_EQ(kept.NotNumbered(), summed.NotNumbered());
-  EXPECT_EQ(kept.LossTenthsPercent(), summed.LossTenthsPercent());
-  EXPECT_EQ(kept.First(), summed.First());
-  EXPECT_EQ(kept.Last(), summed.Last());
+  EXPECT_EQ(kept.heard, summed.Heard());
+  EXPECT_EQ(kept.missed, 4u);
+  EXPECT_EQ(kept.missed, summed.Missed());
+  EXPECT_EQ(kept.repeated, summed.Repeated());
+  EXPECT_EQ(kept.outOfOrder, summed.OutOfOrder());
+  EXPECT_EQ(kept.notNumbered, summed.NotNumbered());
+  EXPECT_EQ(kept.lossTenthsPercent, summed.LossTenthsPercent());
+  EXPECT_EQ(kept.first, summed.First());
+  EXPECT_EQ(kept.last, summed.Last());
   for (int ch = 0; ch < kChannelCount; ++ch) {
-    EXPECT_EQ(kept.Channel(ch).min, summed.Channel(ch).min);
-    EXPECT_EQ(kept.Channel(ch).max, summed.Channel(ch).max);
-    EXPECT_EQ(kept.Channel(ch).sum, summed.Channel(ch).sum);
+    const auto at = static_cast<std::size_t>(ch);
+    EXPECT_EQ(kept.channels[at].min, summed.Channel(ch).min);
+    EXPECT_EQ(kept.channels[at].max, summed.Channel(ch).max);
+    EXPECT_EQ(kept.channels[at].sum, summed.Channel(ch).sum);
   }
+}
+
+// The kept passes, made again after each batch, are those made from the frames at read time
+// (here by a gap one millisecond longer, which no gap of these frames comes near), whatever
+// order the frames come in: late logs between passes, a log that bridges two passes, frames
+// of a pass's middle, and a batch whose passes were never made again (a writer killed).
+TEST_P(ArchiveStoreTest, KeptPassesAreThoseMadeFromTheFrames) {
+  const std::int64_t noon = At("2026-12-01T12:00:00Z");
+  const std::int64_t minute = 60000;
+  std::vector<std::vector<ArchiveRow>> runs = {
+      Pass("DK0GS", noon + 100 * minute, 30, 100),
+      Pass("DK0GS", noon, 30),
+      Pass("DK0GS", noon + 300 * minute, 30, 300),
+      // Bridges the passes at 100 and 300 minutes, one frame every 15 minutes.
+      Pass("DK0GS", noon + 110 * minute, 13, 500, 15 * 60),
+      Pass("DK0GS", noon + 50, 20, 700, 7),
+      Pass("OK1KEP", noon + 5 * minute, 40, 0, 3),
+  };
+  for (const auto& rows : runs) Run(rows, 7);
+  StoreCounts counts;
+  std::vector<Arrival> killed;
+  for (const ArchiveRow& row : Pass("DK0GS", noon + 600 * minute, 5, 900)) {
+    killed.push_back({row, DigestOfLine(row.line), 0});
+  }
+  std::string error;
+  ASSERT_TRUE(store_->Store(killed, counts, error)) << error;
+
+  ArchiveQuery fromFrames;
+  fromFrames.passGapMs = std::int64_t{kDefaultPassGapMinutes} * minute + 1;
+  const auto text = [](const std::vector<PassFigures>& passes) {
+    std::vector<std::string> lines;
+    for (const PassFigures& p : passes) {
+      lines.push_back(p.station + " " + HeardTimeText(p.first) + " " + HeardTimeText(p.last) + " " +
+                      std::to_string(p.heard) + " " + std::to_string(p.missed) + " " +
+                      std::to_string(p.repeated) + " " + std::to_string(p.outOfOrder) + " " +
+                      std::to_string(p.channels[0].min) + " " + std::to_string(p.channels[0].sum) +
+                      " " + std::to_string(p.channels[0].max));
+    }
+    return lines;
+  };
+  const std::vector<std::string> kept = text(Passes());
+  EXPECT_EQ(kept, text(Passes(fromFrames)));
+  EXPECT_EQ(kept.size(), 4u);  // DK0GS at noon, 100 to 305 minutes and 600; OK1KEP
+  // Once a writer makes them again, the kept ones hold the killed batch too.
+  ASSERT_TRUE(RefreshPasses(*store_, error)) << error;
+  EXPECT_EQ(text(Passes()), kept);
 }
 
 TEST_P(ArchiveStoreTest, APassBelongsToTheRangeOfItsStart) {
@@ -275,7 +323,7 @@ TEST_P(ArchiveStoreTest, APassBelongsToTheRangeOfItsStart) {
     ArchiveQuery query;
     query.range = {c.from, c.to};
     std::vector<std::uint64_t> heard;
-    for (const ArchivedPass& pass : Passes(query)) heard.push_back(pass.tally.Heard());
+    for (const PassFigures& pass : Passes(query)) heard.push_back(pass.heard);
     EXPECT_EQ(heard, c.heard);
   }
 }

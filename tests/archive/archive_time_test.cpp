@@ -16,10 +16,20 @@ TEST(ClockZoneTest, ReadsTheOffsetsALineCanGive) {
     std::optional<int> minutes;
   };
   const Case cases[] = {
-      {"+02:00", 120}, {"+0200", 120},         {"-05:00", -300},       {"-0530", -330},
-      {"Z", 0},        {"+00:00", 0},          {"+23:59", 23 * 60 + 59}, {"+24:00", std::nullopt},
-      {"+02:60", std::nullopt}, {"02:00", std::nullopt}, {"+2:00", std::nullopt},
-      {"+02:00 ", std::nullopt}, {"+02-00", std::nullopt}, {"", std::nullopt},
+      {"+02:00", 120},
+      {"+0200", 120},
+      {"-05:00", -300},
+      {"-0530", -330},
+      {"Z", 0},
+      {"+00:00", 0},
+      {"+23:59", 23 * 60 + 59},
+      {"+24:00", std::nullopt},
+      {"+02:60", std::nullopt},
+      {"02:00", std::nullopt},
+      {"+2:00", std::nullopt},
+      {"+02:00 ", std::nullopt},
+      {"+02-00", std::nullopt},
+      {"", std::nullopt},
       {"UTC", std::nullopt},
   };
   for (const Case& c : cases) {

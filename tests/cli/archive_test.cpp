@@ -63,8 +63,8 @@ class ArchiveToolTest : public ::testing::Test {
   std::string Db() const { return dir.Path("archive.sqlite"); }
   // A store run of `logs` for station DK0GS, without side files, with `more` options.
   Result Store(const std::vector<std::string>& logs, std::vector<std::string> more = {}) {
-    std::vector<std::string> args = {"--archive", Db(), "--station", "DK0GS", "--no-tlm",
-                                     "--no-raw"};
+    std::vector<std::string> args = {"--archive", Db(),       "--station",
+                                     "DK0GS",     "--no-tlm", "--no-raw"};
     args.insert(args.end(), more.begin(), more.end());
     args.insert(args.end(), logs.begin(), logs.end());
     return Batch(args);
@@ -81,10 +81,11 @@ TEST_F(ArchiveToolTest, StoresEachFrameOnceAndTellsIt) {
   WriteBytes(log, PassLines(0, 3) + PassLines(3600, 2, 3) + "VESK>APRS:T#009,1,2,3,4,5,0\r\n");
   Result r = Store({log});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, log + ": 6 frames, 6 tagged lines, 0 reports not decoded, "
-                         "5 frames archived, 0 already kept\n");
-  EXPECT_EQ(r.err, "vesk-decoder-cli: " + log +
-                       ": 1 frame left out of the archive: it has no time\n");
+  EXPECT_EQ(r.out, log +
+                       ": 6 frames, 6 tagged lines, 0 reports not decoded, "
+                       "5 frames archived, 0 already kept\n");
+  EXPECT_EQ(r.err,
+            "vesk-decoder-cli: " + log + ": 1 frame left out of the archive: it has no time\n");
 
   // A copy under another name adds nothing; the source kept is the log's absolute path.
   WriteBytes(dir.Path("copy.txt"), ReadBytes(log));
@@ -96,8 +97,10 @@ TEST_F(ArchiveToolTest, StoresEachFrameOnceAndTellsIt) {
             "log,line,label,bus_voltage_V,solar_current_mA,battery_current_mA,load_current_mA,"
             "tx_temp_C,status_bits,heard,damaged,station,source");
   EXPECT_EQ(Lines(r.out), 6u);
-  EXPECT_NE(r.out.find("\r\n" + log + ",1,T#000,11,80,60,20,15.17,10100000,"
-                                      "2026-12-01T12:00:00Z,0,DK0GS," + log + "\r\n"),
+  EXPECT_NE(r.out.find("\r\n" + log +
+                       ",1,T#000,11,80,60,20,15.17,10100000,"
+                       "2026-12-01T12:00:00Z,0,DK0GS," +
+                       log + "\r\n"),
             std::string::npos)
       << r.out;
 }
@@ -201,8 +204,10 @@ TEST_F(ArchiveToolTest, UsageErrors) {
        "vesk-decoder-cli: --passes, --trend and --export go one at a time"},
       {{"--archive", "a.db", "--trend", "1", "--passes"},
        "vesk-decoder-cli: --passes, --trend and --export go one at a time"},
-      {{"--archive", "a.db", "--trend", "6"}, "vesk-decoder-cli: --trend takes a channel from 1 to 5"},
-      {{"--archive", "a.db", "--trend", "0"}, "vesk-decoder-cli: --trend takes a channel from 1 to 5"},
+      {{"--archive", "a.db", "--trend", "6"},
+       "vesk-decoder-cli: --trend takes a channel from 1 to 5"},
+      {{"--archive", "a.db", "--trend", "0"},
+       "vesk-decoder-cli: --trend takes a channel from 1 to 5"},
       {{"--archive", "a.db", "--trend", "1", "--per", "week"},
        "vesk-decoder-cli: --per takes pass, day or frame, not 'week'"},
       {{"--archive", "a.db", "--passes", "--per", "day"}, "vesk-decoder-cli: --per needs --trend"},
@@ -216,9 +221,12 @@ TEST_F(ArchiveToolTest, UsageErrors) {
        "vesk-decoder-cli: --from and --to need --passes, --trend or --export"},
       {{"--archive", "a.db", "--clock-zone", "+2", "pass.txt"},
        "vesk-decoder-cli: '+2' is not a clock zone (+02:00, -0500 or Z)"},
-      {{"--pass-gap", "0", "pass.txt"}, "vesk-decoder-cli: --pass-gap takes whole minutes from 1 to 1440"},
-      {{"--pass-gap", "1441", "pass.txt"}, "vesk-decoder-cli: --pass-gap takes whole minutes from 1 to 1440"},
-      {{"--pass-gap", "2.5", "pass.txt"}, "vesk-decoder-cli: --pass-gap takes whole minutes from 1 to 1440"},
+      {{"--pass-gap", "0", "pass.txt"},
+       "vesk-decoder-cli: --pass-gap takes whole minutes from 1 to 1440"},
+      {{"--pass-gap", "1441", "pass.txt"},
+       "vesk-decoder-cli: --pass-gap takes whole minutes from 1 to 1440"},
+      {{"--pass-gap", "2.5", "pass.txt"},
+       "vesk-decoder-cli: --pass-gap takes whole minutes from 1 to 1440"},
       {{"--station", "DK0GS", "pass.txt"}, "vesk-decoder-cli: --station needs --archive"},
       {{"--archive"}, "vesk-decoder-cli: --archive needs a value"},
   };
@@ -257,10 +265,12 @@ int Wait(pid_t pid) {
 TEST_F(ArchiveToolTest, TwoWritersAtOnceBothComplete) {
   WriteBytes(dir.Path("a.txt"), PassLines(0, 50000, 0, 1));
   WriteBytes(dir.Path("b.txt"), PassLines(0, 50000, 0, 1));
-  const pid_t a = Start(dir, {"--archive", Db(), "--station", "DK0GS", "--no-tlm", "--no-raw",
-                              "a.txt"}, dir.Path("a.out"));
-  const pid_t b = Start(dir, {"--archive", Db(), "--station", "OK1KEP", "--no-tlm", "--no-raw",
-                              "b.txt"}, dir.Path("b.out"));
+  const pid_t a =
+      Start(dir, {"--archive", Db(), "--station", "DK0GS", "--no-tlm", "--no-raw", "a.txt"},
+            dir.Path("a.out"));
+  const pid_t b =
+      Start(dir, {"--archive", Db(), "--station", "OK1KEP", "--no-tlm", "--no-raw", "b.txt"},
+            dir.Path("b.out"));
   EXPECT_EQ(Wait(a), 0) << ReadBytes(dir.Path("a.out.err"));
   EXPECT_EQ(Wait(b), 0) << ReadBytes(dir.Path("b.out.err"));
   EXPECT_NE(ReadBytes(dir.Path("a.out")).find(", 50000 frames archived, 0 already kept"),
@@ -276,8 +286,9 @@ TEST_F(ArchiveToolTest, AKillLeavesWholeTransactionsAndARerunCompletes) {
   WriteBytes(log, PassLines(0, 120000, 0, 1));
   for (const int ms : {0, 15, 60, 150, 300}) {
     SCOPED_TRACE(ms);
-    const pid_t tool = Start(dir, {"--archive", Db(), "--station", "DK0GS", "--no-tlm",
-                                   "--no-raw", "long.txt"}, dir.Path("run.out"));
+    const pid_t tool =
+        Start(dir, {"--archive", Db(), "--station", "DK0GS", "--no-tlm", "--no-raw", "long.txt"},
+              dir.Path("run.out"));
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     ::kill(tool, SIGKILL);
     Wait(tool);
@@ -299,8 +310,9 @@ TEST_F(ArchiveToolTest, AFullDiskStopsTheArchiveOnly) {
   std::filesystem::create_directory(dir.Path("small"));
   WriteBytes(dir.Path("pass.txt"), PassLines(0, 20000, 0, 1));
   const std::string command =
-      "cd '" + dir.Root().string() + "' && unshare -rm sh -c 'mount -t tmpfs -o size=256k tmpfs small && '" +
-      VESK_CLI_PATH + "' --archive small/a.sqlite --station DK0GS --no-raw pass.txt' >run.out 2>run.err";
+      "cd '" + dir.Root().string() +
+      "' && unshare -rm sh -c 'mount -t tmpfs -o size=256k tmpfs small && '" + VESK_CLI_PATH +
+      "' --archive small/a.sqlite --station DK0GS --no-raw pass.txt' >run.out 2>run.err";
   const int raw = std::system(command.c_str());
   const std::string err = ReadBytes(dir.Path("run.err"));
   ASSERT_TRUE(WIFEXITED(raw)) << err;

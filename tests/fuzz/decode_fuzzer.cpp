@@ -310,10 +310,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
       },
       error));
   Check(exported == kept);
-  std::vector<ArchivedPass> passes;
+  std::vector<PassFigures> passes;
   Check(ArchivePasses(*archive, {}, passes, error));
   std::uint64_t inPasses = 0;
-  for (const ArchivedPass& pass : passes) inPasses += pass.tally.Heard();
+  for (const PassFigures& pass : passes) inPasses += pass.heard;
   Check(inPasses == kept);
 
   // No line holds a CR, so every CR LF of the report is one of its own line ends.

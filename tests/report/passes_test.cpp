@@ -41,8 +41,8 @@ TEST(PassCutTest, CutsWhereFramesAreMoreThanTheGapApart) {
       {"a clock set back a little", "2026-12-01T12:10:00Z 2026-12-01T12:08:48Z", "2"},
       {"instant after clock time", "2026-12-01_12:00:00 2026-12-01T12:00:00Z", "1 1"},
       {"clock time after instant", "2026-12-01T12:00:00Z 2026-12-01_12:00:00", "1 1"},
-      {"untimed stay with the frame before",
-       "2026-12-01T12:00:00Z - - 2026-12-01T14:00:00Z -", "3 2"},
+      {"untimed stay with the frame before", "2026-12-01T12:00:00Z - - 2026-12-01T14:00:00Z -",
+       "3 2"},
       {"untimed at the start join the first", "- - 2026-12-01T12:00:00Z", "3"},
       {"a gap across untimed frames", "2026-12-01T12:00:00Z - 2026-12-01T12:30:00Z", "2 1"},
       {"none timed", "- - -", "3"},
@@ -56,8 +56,8 @@ TEST(PassCutTest, CutsWhereFramesAreMoreThanTheGapApart) {
 // A clock set back inside a pass: first and last are its earliest and latest time.
 TEST(PassCutTest, FirstAndLastAreTheEarliestAndLatest) {
   PassTallies tallies(std::int64_t{20} * 60000);
-  for (const char* time :
-       {"2026-12-01T12:01:00Z", "2026-12-01T12:03:00Z", "2026-12-01T12:00:30Z", "2026-12-01T12:02:00Z"}) {
+  for (const char* time : {"2026-12-01T12:01:00Z", "2026-12-01T12:03:00Z", "2026-12-01T12:00:30Z",
+                           "2026-12-01T12:02:00Z"}) {
     tallies.Add("T#001", {}, LeadingHeardTime(time));
   }
   ASSERT_EQ(tallies.Passes().size(), 1u);
