@@ -120,6 +120,8 @@ bool ForEachPassFrame(ArchiveStore& store, const ArchiveQuery& query, const std:
 
 void ArchiveWriter::StartRun() {
   seen_.clear();
+  seen_.reserve(1 << 16);
+  stations_.clear();
   counts_ = {};
 }
 
@@ -127,22 +129,27 @@ void ArchiveWriter::Add(ArchiveRow row) {
   if (!error_.empty()) return;
   Arrival arrival;
   arrival.digest = DigestOfLine(row.line);
-  std::string key = row.station;
-  key += '\0';
-  const std::int64_t ms = row.heard.Milliseconds();
-  key.append(reinterpret_cast<const char*>(&ms), sizeof ms);
-  key.append(reinterpret_cast<const char*>(arrival.digest.data()), arrival.digest.size());
-  arrival.occurrence = seen_[std::move(key)]++;
+  const auto station = std::find(stations_.begin(), stations_.end(), row.station);
+  const auto stationIndex = static_cast<std::size_t>(station - stations_.begin());
+  if (station == stations_.end()) stations_.push_back(row.station);
+  arrival.occurrence = seen_[{arrival.digest, row.heard.Milliseconds(), stationIndex}]++;
   arrival.row = std::move(row);
   pending_.push_back(std::move(arrival));
-  if (pending_.size() >= batchFrames_) Commit();
+  if (pending_.size() >= batchFrames_) StorePending();
+}
+
+void ArchiveWriter::StorePending() {
+  if (pending_.empty() || !error_.empty()) return;
+  if (!store_.Store(pending_, counts_, error_) && error_.empty()) error_ = "cannot store frames";
+  pending_.clear();
+  storedSinceRefresh_ = true;
 }
 
 void ArchiveWriter::Commit() {
-  if (pending_.empty() || !error_.empty()) return;
-  const bool stored = store_.Store(pending_, counts_, error_) && RefreshPasses(store_, error_);
-  if (!stored && error_.empty()) error_ = "cannot store frames";
-  pending_.clear();
+  StorePending();
+  if (!storedSinceRefresh_ || !error_.empty()) return;
+  storedSinceRefresh_ = false;
+  if (!RefreshPasses(store_, error_) && error_.empty()) error_ = "cannot make the passes";
 }
 
 bool ArchivePasses(ArchiveStore& store, const ArchiveQuery& query, std::vector<PassFigures>& passes,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -31,7 +32,8 @@ class ArchiveWriter {
   // One frame of the run, stored with the next commit at the latest.
   void Add(ArchiveRow row);
   // Stores the rows taken since the last commit, in one transaction, then makes the passes of
-  // what it stored again.
+  // what the run stored since the last commit again. A full batch is stored as it fills, and
+  // its passes made with the next commit: once per run or look, not once per batch.
   void Commit();
 
   [[nodiscard]] const StoreCounts& Counts() const { return counts_; }
@@ -42,10 +44,28 @@ class ArchiveWriter {
   ArchiveStore& store_;
   std::size_t batchFrames_;
   std::vector<Arrival> pending_;
-  // How many arrivals of each station, instant and line the run has brought so far.
-  std::unordered_map<std::string, std::uint32_t> seen_;
+  // How many arrivals of each station, instant and line the run has brought so far; the
+  // station by its place in `stations_`, the run's stations (mostly one).
+  struct Seen {
+    LineDigest digest;
+    std::int64_t ms;
+    std::size_t station;
+    bool operator==(const Seen&) const = default;
+  };
+  struct SeenHash {
+    std::size_t operator()(const Seen& key) const {
+      std::size_t hash;
+      std::memcpy(&hash, key.digest.data(), sizeof hash);  // the digest is spread already
+      return hash ^ static_cast<std::size_t>(key.ms) ^ key.station;
+    }
+  };
+  std::unordered_map<Seen, std::uint32_t, SeenHash> seen_;
+  std::vector<std::string> stations_;
   StoreCounts counts_;
   std::string error_;
+  bool storedSinceRefresh_ = false;
+
+  void StorePending();
 };
 
 // What a reading command asks for.
