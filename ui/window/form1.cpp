@@ -26,6 +26,7 @@
 #include "ui/chart/channel_chart.h"
 #include "ui/chart/chart_picture.h"
 #include "ui/chart/chart_widget.h"
+#include "ui/live/live_source.h"
 #include "ui/live/log_follower.h"
 #include "ui/look/controls.h"
 #include "ui/look/pictures.h"
@@ -200,40 +201,39 @@ void Form1::OpenLog(const QString& chosen) {
     // A cancelled dialog starts no run, so it ends none: following goes on.
     session_.SelectedPath.clear();
     InitChannels();
-    if (Following()) {
+    if (live_.Source() != nullptr) {
       ShowLiveStatus();
     } else {
       ShowStatus(chosen);
     }
     return;
   }
-  const std::uint64_t open = BeginOpen(chosen);
+  const std::uint64_t open = BeginOpen(chosen, followLog_);
   auto run = std::make_unique<FollowedRun>(session_, *this, sideFiles_);
-  newestFirst_ = followLog_;
   const RunOutcome outcome = run->Run(session_.SelectedPath, followLog_);
-  newestFirst_ = false;
   // A later open command that ran while this run let pending events run has rewritten the
   // window: its status stays, and this run does not follow.
-  if (open != opens_) return;
+  if (!live_.IsLatest(open)) return;
   run_ = std::move(run);
   runPath_ = chosen;
   if (run_->Following()) {
-    StartFollowing();
+    auto* follower = new LogFollower(*run_, this);
+    follower->Start();
+    TakeLive(follower);
   } else if (!outcome.problems.empty()) {
     ShowRunStatus(chosen, outcome);
   }
 }
 
-std::uint64_t Form1::BeginOpen(const QString& path) {
-  // A new run ends the following of the last one (what it held back is left), and listening.
-  EndFollowing({}, false);
-  EndListening(std::nullopt);
+std::uint64_t Form1::BeginOpen(const QString& path, bool newestFirst) {
+  // A new run ends the live source of the last one (what a followed log held back is left).
+  EndLive(std::nullopt);
   session_.SelectedPath = ToLocalBytes(path);
   InitChannels();
   ShowStatus(path, {path});
   dialogFolder_ = QFileInfo(path).absolutePath();
   runPath_ = path;
-  return ++opens_;
+  return live_.BeginOpen(newestFirst);
 }
 
 void Form1::ShowStatus(const QString& text, const QList<QString>& paths) {
@@ -324,7 +324,7 @@ void Form1::RunFinished(std::size_t frameCount) {
   // A run that goes on following shows its newest frame, which is then followed.
   const FrameList& list = session_.frameList;
   if (list.Count() > 0) {
-    const std::size_t entry = newestFirst_ ? list.Count() - 1 : 0;
+    const std::size_t entry = live_.NewestFirst() ? list.Count() - 1 : 0;
     SelectFrameEntry(static_cast<int>(entry));
     if (list.Count() > entry) ShowFrame(SequenceNumber(list.At(entry)));
   }
