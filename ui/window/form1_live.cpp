@@ -55,7 +55,7 @@ void Form1::TakeLive(LiveSource* source) {
   connect(source, &LiveSource::LookStarting, this, &Form1::LookStarting);
   connect(source, &LiveSource::Looked, this, &Form1::TakeAppended);
   connect(source, &LiveSource::StatusChanged, this, &Form1::LiveStatusChanged);
-  ui_.menuStopListening->setEnabled(IsListening());
+  ui_.stopListening->setEnabled(IsListening());
   ui_.chart->SetMinimumRedrawInterval(kFollowChartMs);
   ShowLiveStatus();
 }
@@ -71,12 +71,12 @@ void Form1::LookAtFollowedLog() {
 
 void Form1::LookStarting() {
   framesBefore_ = session_.frameList.Count();
-  selectedBefore_ = ui_.combo1->currentIndex();
-  ui_.richTextBox1->BeginRun(LogPane::Insert::kAtEnd);
+  selectedBefore_ = ui_.frameSelector->currentIndex();
+  ui_.logPane->BeginRun(LogPane::Insert::kAtEnd);
 }
 
 void Form1::TakeAppended(const DecodeRun::Appended& appended) {
-  ui_.richTextBox1->EndRun();
+  ui_.logPane->EndRun();
   frameListModel_->Publish();
   const std::size_t before = framesBefore_;
   const std::size_t count = session_.frameList.Count();
@@ -84,13 +84,13 @@ void Form1::TakeAppended(const DecodeRun::Appended& appended) {
     // The newest frame selected (or none yet): the window follows the newest, as a terminal
     // follows its output. Any other frame stays shown; the counter tells the new count.
     if (selectedBefore_ < 0 || static_cast<std::size_t>(selectedBefore_) + 1 == before) {
-      ui_.combo1->setCurrentIndex(static_cast<int>(count - 1));
+      ui_.frameSelector->setCurrentIndex(static_cast<int>(count - 1));
       frameView_->ShowCounter(count - 1, count);
       ShowFrame(SequenceNumber(session_.frameList.At(count - 1)));
     } else {
       frameView_->ShowCounter(static_cast<std::size_t>(selectedBefore_), count);
     }
-    const int ch = ui_.options->checkedId();
+    const int ch = ui_.channelChoice->checkedId();
     if (ch >= 0) ExtendChannelChart(*ui_.chart, session_, ch, before);
     PassChanged();
   }
@@ -122,7 +122,7 @@ void Form1::EndLive(const std::optional<QString>& reason, bool decodeHeldLine) {
   disconnect(source, nullptr, this, nullptr);
   // Not deleted at once: this may run inside one of its signals.
   source->deleteLater();
-  ui_.menuStopListening->setEnabled(false);
+  ui_.stopListening->setEnabled(false);
   ui_.chart->SetMinimumRedrawInterval(0);
   if (reason) ShowRunStatus(runPath_, run_->Outcome(), kDash + source->StatusSuffix());
 }
