@@ -8,6 +8,8 @@
 #include <string>
 
 #include "core/number_text.h"
+#include "live/kiss_link.h"
+#include "live/link_status.h"
 #include "ui/channel_chart.h"
 #include "ui/chart_widget.h"
 #include "ui/form1.h"
@@ -101,19 +103,7 @@ void Form1::TakeAppended(const DecodeRun::Appended& appended) {
 void Form1::ShowLiveStatus() {
   QString suffix;
   if (listener_) {
-    const Listening& listening = listener_->State();
-    const QString address = FromLocalBytes(listening.Address().text);
-    if (listening.CurrentState() == Listening::State::kDown) {
-      suffix = kDash + address + QStringLiteral(": ") + FromLocalBytes(listening.Reason()) +
-               QStringLiteral("; trying again in %1 s").arg(listening.WaitSeconds());
-    } else {
-      suffix = kDash + QStringLiteral("listening to ") + address;
-    }
-    if (const std::uint64_t dropped = listening.NotUnderstood()) {
-      suffix += QStringLiteral(" (%1 frame%2 not understood)")
-                    .arg(dropped)
-                    .arg(dropped == 1 ? QString() : QStringLiteral("s"));
-    }
+    suffix = kDash + FromLocalBytes(ListeningStatusText(listener_->State()));
   } else {
     shownState_ = run_->CurrentState();
     suffix = kDash + QStringLiteral("following");
@@ -155,12 +145,17 @@ QString Form1::Listen(const QString& address, const QString& baud, const QString
     if (!rate) tnc.reset();
   }
   if (!tnc) return FromLocalBytes(error);
+  if (const std::optional<std::string> refused = RefusedTncText(*tnc)) {
+    return FromLocalBytes(*refused);
+  }
   const QString path = QFileInfo(log).absoluteFilePath();
 
   // As an open command: another run, a new status line, the channels labelled afresh.
   const std::uint64_t open = BeginOpen(path);
   auto run = std::make_unique<FollowedRun>(session_, *this, sideFiles_);
-  auto* listener = new TncListener(*tnc, session_.SelectedPath, *run, this);
+  auto link = std::make_unique<KissLink>(
+      *tnc, platform_.tncStream ? *platform_.tncStream : StreamOptions{});
+  auto* listener = new TncListener(std::move(link), session_.SelectedPath, *run, this);
   newestFirst_ = true;
   const RunOutcome outcome = listener->Start();
   newestFirst_ = false;
@@ -186,15 +181,15 @@ void Form1::ListeningChanged() {
   if (!listener_) return;
   const Listening& listening = listener_->State();
   if (listening.CurrentState() == Listening::State::kEnded) {
-    EndListening(FromLocalBytes(listening.Reason()));
+    EndListening(listening.Reason());
   } else {
     ShowLiveStatus();
   }
 }
 
-void Form1::StopListeningCommand() { EndListening(QStringLiteral("")); }
+void Form1::StopListeningCommand() { EndListening(std::string()); }
 
-void Form1::EndListening(const std::optional<QString>& reason) {
+void Form1::EndListening(const std::optional<std::string>& reason) {
   if (!listener_) return;
   TncListener* listener = std::exchange(listener_, nullptr);
   listener->Stop();
@@ -202,9 +197,7 @@ void Form1::EndListening(const std::optional<QString>& reason) {
   ui_.menuStopListening->setEnabled(false);
   ui_.chart->SetMinimumRedrawInterval(0);
   if (!reason) return;
-  ShowRunStatus(runPath_, run_->Outcome(),
-                kDash + QStringLiteral("no longer listening") +
-                    (reason->isEmpty() ? QString() : QStringLiteral(": ") + *reason));
+  ShowRunStatus(runPath_, run_->Outcome(), kDash + FromLocalBytes(NoLongerListeningText(*reason)));
 }
 
 }  // namespace vesk::ui

@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -14,15 +15,16 @@ class QTimer;
 
 namespace vesk::ui {
 
-// Drives listening to a TNC in the window, on its one thread: the link's descriptor through
-// socket notifiers, its next try through a timer, and what listening tells as signals.
+// Drives listening in the window, on its one thread: the link's descriptor through socket
+// notifiers, its timer through a timer, and what listening tells as signals.
 class TncListener : public QObject {
   Q_OBJECT
 
  public:
-  // Listens to `address` into the LOG at `logPath`, decoded by `run` (which has not run yet and
-  // outlives the listener).
-  TncListener(TncAddress address, std::string logPath, FollowedRun& run, QObject* parent = nullptr);
+  // Listens to `link` (not started) into the LOG at `logPath`, decoded by `run` (which has not
+  // run yet and outlives the listener).
+  TncListener(std::unique_ptr<PacketLink> link, std::string logPath, FollowedRun& run,
+              QObject* parent = nullptr);
 
   // Decodes the LOG so far, then connects; see Listening::Start.
   RunOutcome Start();
@@ -55,15 +57,20 @@ class TncListener : public QObject {
     TncListener& listener_;
   };
 
-  // Watches the descriptor for what the link wants now and sets the timer for its next try.
+  // A notifier on one descriptor for reading or for writing.
+  struct Watch {
+    QSocketNotifier* notifier = nullptr;
+    int fd = -1;
+  };
+  // Watches the descriptor for what the link wants now and sets the timer for its next step.
   void Rearm();
+  void Rewatch(Watch& watch, int fd, bool wanted, bool write);
   void Ready(short revents);
 
   Relay relay_{*this};
   Listening listening_;
-  QSocketNotifier* notifier_ = nullptr;
-  int watchedFd_ = -1;
-  short watchedEvents_ = 0;
+  Watch read_;
+  Watch write_;
   QTimer* timer_;
 };
 

@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "live/kiss_link.h"
+#include "live/packet_link.h"
 #include "live/transport.h"
 
 namespace vesk {
 
 // Writes what the link reports as text, in order: "heard TEXT", "dropped REASON", "up",
 // "down REASON, N s" (with " again" when repeated).
-class LinkEvents : public KissLinkListener {
+class LinkEvents : public PacketLinkListener {
  public:
   void PacketHeard(std::string_view text) override { seen.push_back("heard " + std::string(text)); }
   void FrameNotUnderstood(std::string_view reason) override {
@@ -43,7 +43,7 @@ inline std::int64_t MonotonicMs() {
 // every retry that is waited for moves it on by the wait, so that no test sleeps through one.
 class LinkLoop {
  public:
-  explicit LinkLoop(KissLink& link) : link_(link) {}
+  explicit LinkLoop(PacketLink& link) : link_(link) {}
 
   bool RunUntil(const std::function<bool()>& done, int limitMs = 5000) {
     const std::int64_t end = MonotonicMs() + limitMs;
@@ -63,7 +63,7 @@ class LinkLoop {
  private:
   // One turn of the loop; true when the descriptor had events.
   bool Step(int timeoutMs) {
-    if (link_.CurrentState() == KissLink::State::kWaiting) {
+    if (link_.CurrentState() == LinkState::kWaiting) {
       skewMs_ += link_.MsUntilTimer(Now()).value_or(0);
       link_.OnTimer(Now());
       return true;
@@ -76,7 +76,7 @@ class LinkLoop {
     return true;
   }
 
-  KissLink& link_;
+  PacketLink& link_;
   std::int64_t skewMs_ = 0;
 };
 

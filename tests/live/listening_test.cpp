@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "core/session.h"
+#include "live/kiss_link.h"
+#include "live/link_status.h"
 #include "report/side_files.h"
 #include "tests/live/frames.h"
 #include "tests/live/link_support.h"
@@ -60,7 +62,7 @@ TEST_F(ListeningTest, EveryPacketHeardIsALineOfTheLogDecodedAtOnce) {
   server.Listen();
   const std::string log = dir.Path("vesk.txt");
   WriteBytes(log, "VESK>APRS:T#000,1,1,1,1,1,1\r\nVESK>APRS:T#009,1,1");
-  Listening listening(Local(), log, run, told, clock);
+  Listening listening(std::make_unique<KissLink>(Local()), log, run, told, clock);
   const RunOutcome outcome = listening.Start(MonotonicMs());
   EXPECT_EQ(outcome.frameCount, 1u);
   EXPECT_EQ(listening.CurrentState(), Listening::State::kListening);
@@ -100,7 +102,7 @@ TEST_F(ListeningTest, EveryPacketHeardIsALineOfTheLogDecodedAtOnce) {
 TEST_F(ListeningTest, ALinkThatIsDownIsToldAndStoppingEndsFollowing) {
   ASSERT_TRUE(server.Bound());  // bound, not listening: refused
   const std::string log = dir.Path("vesk.txt");
-  Listening listening(Local(), log, run, told, clock);
+  Listening listening(std::make_unique<KissLink>(Local()), log, run, told, clock);
   EXPECT_EQ(listening.Start(MonotonicMs()).frameCount, 0u);
   EXPECT_TRUE(std::filesystem::exists(log));  // created at the start
   LinkLoop loop(listening.Link());
@@ -112,16 +114,17 @@ TEST_F(ListeningTest, ALinkThatIsDownIsToldAndStoppingEndsFollowing) {
   listening.Stop();
   EXPECT_EQ(listening.CurrentState(), Listening::State::kStopped);
   EXPECT_FALSE(run.Following());
-  EXPECT_EQ(listening.Link().CurrentState(), KissLink::State::kStopped);
+  EXPECT_EQ(listening.Link().CurrentState(), LinkState::kStopped);
 }
 
 TEST_F(ListeningTest, ALogThatCannotBeCreatedStartsNothing) {
-  Listening listening(Local(), dir.Path("no/such/folder/vesk.txt"), run, told, clock);
+  Listening listening(std::make_unique<KissLink>(Local()), dir.Path("no/such/folder/vesk.txt"), run,
+                      told, clock);
   const RunOutcome outcome = listening.Start(MonotonicMs());
   ASSERT_EQ(outcome.problems.size(), 1u);
   EXPECT_EQ(outcome.problems[0].reason, "No such file or directory");
   EXPECT_EQ(listening.CurrentState(), Listening::State::kEnded);
-  EXPECT_EQ(listening.Link().CurrentState(), KissLink::State::kStopped);
+  EXPECT_EQ(listening.Link().CurrentState(), LinkState::kStopped);
   EXPECT_TRUE(told.seen.empty());
 }
 
