@@ -117,6 +117,29 @@ TEST_F(ListeningTest, ALinkThatIsDownIsToldAndStoppingEndsFollowing) {
   EXPECT_EQ(listening.Link().CurrentState(), LinkState::kStopped);
 }
 
+// A stop reads what the TNC sent before it, as following reads a log to its end.
+TEST_F(ListeningTest, StoppingWritesWhatHasAlreadyArrivedFirst) {
+  ASSERT_TRUE(server.Bound());
+  server.Listen();
+  const std::string log = dir.Path("vesk.txt");
+  Listening listening(std::make_unique<KissLink>(Local()), log, run, told, clock);
+  listening.Start(MonotonicMs());
+  LinkLoop loop(listening.Link());
+  ASSERT_TRUE(loop.RunUntil([&] { return told.seen.size() == 1; }));  // connected
+  server.Accept();
+  // Two frames and the start of a third, in the socket, not yet looked at.
+  server.Send(Telemetry(1) + Telemetry(2) + Telemetry(3).substr(0, 12));
+  pollfd fd{listening.Link().Fd(), POLLIN, 0};
+  ASSERT_EQ(::poll(&fd, 1, 5000), 1);
+  listening.Stop();
+  EXPECT_EQ(ReadBytes(log),
+            "2026-12-24T09:47:12Z VESK-1>APRS,ARISS*:T#001,125,040,030,010,100,10100000\r\n"
+            "2026-12-24T09:47:12Z VESK-1>APRS,ARISS*:T#002,125,040,030,010,100,10100000\r\n");
+  EXPECT_EQ(session.frameList.Count(), 2u);
+  EXPECT_EQ(listening.CurrentState(), Listening::State::kStopped);
+  EXPECT_EQ(listening.Link().CurrentState(), LinkState::kStopped);
+}
+
 TEST_F(ListeningTest, ALogThatCannotBeCreatedStartsNothing) {
   Listening listening(std::make_unique<KissLink>(Local()), dir.Path("no/such/folder/vesk.txt"), run,
                       told, clock);
