@@ -17,14 +17,15 @@ struct ArchiveSettings {
 };
 
 // The glue between a run and the archive: turns each frame the run adds into a row for
-// `writer`, and commits when the run finishes. A frame without an instant to keep it at (no
-// time, or a clock time without a clock zone) is left out and counted.
+// `writer` (the archive's writer, or a queue to it), and commits when the run finishes. A frame
+// without an instant to keep it at (no time, or a clock time without a clock zone) is left out and
+// counted.
 class ArchiveRunObserver : public RunObserver {
  public:
   // `session` and `writer` must outlive the observer; `source` is the log's absolute path or
   // the link's address.
-  ArchiveRunObserver(const DecoderSession& session, ArchiveWriter& writer, ArchiveSettings settings,
-                     std::string source);
+  ArchiveRunObserver(const DecoderSession& session, ArchiveRowSink& writer,
+                     ArchiveSettings settings, std::string source);
 
   void RunStarted() override;
   void TaggedLine(std::string_view line) override;
@@ -41,7 +42,7 @@ class ArchiveRunObserver : public RunObserver {
 
  private:
   const DecoderSession& session_;
-  ArchiveWriter& writer_;
+  ArchiveRowSink& writer_;
   ArchiveSettings settings_;
   std::string source_;
   std::string line_;  // the latest tagged line, whose frame FrameAdded tells

@@ -69,6 +69,7 @@ class Clock {
 };
 
 class ListenPrompt;
+class ArchiveSettingsPrompt;
 
 struct Platform {
   FileDialog* dialog = nullptr;
@@ -80,6 +81,8 @@ struct Platform {
   ListenPrompt* listen = nullptr;  // the real "Listen to TNC" dialog when not given
   // The name lookup and keep-alive of a TNC's link: the system's when not given.
   const StreamOptions* tncStream = nullptr;
+  // The "Archive Settings" dialog: the real one when not given.
+  ArchiveSettingsPrompt* archiveSettings = nullptr;
 };
 
 // The real services of the window system.

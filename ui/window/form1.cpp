@@ -92,6 +92,7 @@ Form1::Form1(DecoderSession& session, const Platform& platform, QWidget* parent)
   setFixedSize(centralWidget()->width(),
                centralWidget()->height() + menuBar()->sizeHint().height());
 
+  LoadArchivePlace();
   // The load step.
   InitChannels();
 }
@@ -163,6 +164,9 @@ void Form1::ConnectCommands() {
           [this] { ToggleSwitch(ui_.writeTlmFile, session_.WriteTLMFile); });
   connect(ui_.followLog, &QAction::triggered, this, &Form1::ToggleFollowing);
   connect(ui_.info, &QAction::triggered, this, &Form1::InfoCommand);
+  connect(ui_.archive, &QAction::triggered, this, &Form1::ArchiveCommand);
+  connect(ui_.keepInArchive, &QAction::triggered, this, &Form1::KeepInArchiveCommand);
+  connect(ui_.archiveSettings, &QAction::triggered, this, &Form1::ArchiveSettingsCommand);
 }
 
 void Form1::CentreOnScreen() {
@@ -210,18 +214,22 @@ void Form1::OpenLog(const QString& chosen) {
     return;
   }
   const std::uint64_t open = BeginOpen(chosen, followLog_);
-  auto run = std::make_unique<FollowedRun>(session_, *this, sideFiles_);
+  std::unique_ptr<ArchiveRunObserver> archiving;
+  std::unique_ptr<RunObserver> observers = RunObserversFor(session_.SelectedPath, archiving);
+  auto run = std::make_unique<FollowedRun>(session_, *observers, sideFiles_);
   const RunOutcome outcome = run->Run(session_.SelectedPath, followLog_);
   // A later open command that ran while this run let pending events run has rewritten the
   // window: its status stays, and this run does not follow.
   if (!live_.IsLatest(open)) return;
   run_ = std::move(run);
+  runObservers_ = std::move(observers);
+  runArchive_ = std::move(archiving);
   runPath_ = chosen;
   if (run_->Following()) {
     auto* follower = new LogFollower(*run_, this);
     follower->Start();
     TakeLive(follower);
-  } else if (!outcome.problems.empty()) {
+  } else if (!outcome.problems.empty() || archiveProblem_) {
     ShowRunStatus(chosen, outcome);
   }
 }
@@ -229,6 +237,7 @@ void Form1::OpenLog(const QString& chosen) {
 std::uint64_t Form1::BeginOpen(const QString& path, bool newestFirst) {
   // A new run ends the live source of the last one (what a followed log held back is left).
   EndLive(std::nullopt);
+  archiveProblem_.reset();
   session_.SelectedPath = ToLocalBytes(path);
   InitChannels();
   ShowStatus(path, {path});
@@ -252,7 +261,9 @@ void Form1::ShowStatus(const QString& text, const QList<QString>& paths) {
 void Form1::ShowRunStatus(const QString& path, const RunOutcome& outcome, const QString& suffix) {
   QStringList problems;
   QList<QString> paths;
-  for (const RunProblem& problem : outcome.problems) {
+  std::vector<RunProblem> told = outcome.problems;
+  if (archiveProblem_) told.push_back(*archiveProblem_);
+  for (const RunProblem& problem : told) {
     paths << FromLocalBytes(problem.path);
     problems << paths.back() + QStringLiteral(": ") + FromLocalBytes(problem.reason);
   }

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string_view>
 
+#include "archive/run_rows.h"
 #include "core/channels.h"
 #include "core/decode_run.h"
 #include "core/followed_run.h"
@@ -19,6 +20,7 @@
 #include "core/pass_tally.h"
 #include "core/session.h"
 #include "report/side_files.h"
+#include "ui/archive/archive_settings.h"
 #include "ui/live/listen_dialog.h"
 #include "ui/live/live_control.h"
 #include "ui/platform/platform.h"
@@ -39,6 +41,8 @@ namespace vesk::ui {
 // Joins the parts of the status line: "PATH — following".
 inline const QString kDash = QStringLiteral(" \u2014 ");
 
+class ArchiveWindow;
+class BackgroundArchive;
 class ChartWidget;
 class FittedTextBox;
 class FrameListModel;
@@ -86,6 +90,17 @@ class Form1 : public QMainWindow, public RunObserver {
   // Saves the chart as shown, with its group's caption, to `path` (.png or .svg); false with
   // `error` set when the name asks for neither or the file cannot be written.
   bool SaveChart(const QString& path, QString& error);
+
+  // The station's archive: the file the runs kept store into and the Archive window reads (the
+  // remembered place, or the one the command line names for this start, which is not
+  // remembered), and the commands of its menu items.
+  void SetArchiveFile(const QString& path);
+  [[nodiscard]] const QString& ArchiveFile() const { return archiveFile_; }
+  void KeepInArchiveCommand();
+  void ArchiveSettingsCommand();
+  void ArchiveCommand();
+  // The archive's writer, once a run has been kept; null before.
+  [[nodiscard]] BackgroundArchive* ArchiveWriterThread() const { return archive_; }
 
   // Whether the window listens to a TNC (its live source ends with Stop Listening).
   [[nodiscard]] bool IsListening() const;
@@ -164,6 +179,13 @@ class Form1 : public QMainWindow, public RunObserver {
   [[nodiscard]] QString PointDescription(int row) const;
   void PassSummaryCommand();
   void SaveChartCommand();
+  // The observers of a run over `source`: the window, and the archive's glue when Keep in
+  // Archive is on (into `archiving`, which must live as long as the run).
+  std::unique_ptr<RunObserver> RunObserversFor(const std::string& source,
+                                               std::unique_ptr<ArchiveRunObserver>& archiving);
+  void LoadArchivePlace();
+  void ArchiveFailed(const QString& path, const QString& reason);
+  void ArchiveStored();
   DecoderSession& session_;
   Platform platform_;
   DiskSideFiles sideFiles_;
@@ -179,6 +201,9 @@ class Form1 : public QMainWindow, public RunObserver {
 
   // The latest run, kept for following its log.
   bool followLog_ = false;
+  // The latest run's observers, which it holds until it is destroyed: declared before it.
+  std::unique_ptr<ArchiveRunObserver> runArchive_;  // null while Keep in Archive was off
+  std::unique_ptr<RunObserver> runObservers_;
   std::unique_ptr<FollowedRun> run_;
   ListenSettings listenSettings_;  // the dialog's fields, kept until the program ends
   std::size_t framesBefore_ = 0;   // at the start of a look
@@ -186,6 +211,13 @@ class Form1 : public QMainWindow, public RunObserver {
 
   PassTally tally_;  // the latest run's frames as they arrived
   PassSummaryWindow* summary_ = nullptr;
+
+  // The station's archive.
+  ArchivePlace archivePlace_;
+  QString archiveFile_;
+  BackgroundArchive* archive_ = nullptr;
+  ArchiveWindow* archiveWindow_ = nullptr;
+  std::optional<RunProblem> archiveProblem_;  // of the latest run, told with its side files'
 
   Form1Controls ui_;
   FrameListModel* frameListModel_ = nullptr;

@@ -10,6 +10,7 @@
 #include "core/number_text.h"
 #include "live/kiss_link.h"
 #include "live/link_status.h"
+#include "ui/archive/background_archive.h"
 #include "ui/chart/channel_chart.h"
 #include "ui/chart/chart_widget.h"
 #include "ui/live/listen_dialog.h"
@@ -96,6 +97,8 @@ void Form1::TakeAppended(const DecodeRun::Appended& appended) {
     if (ch >= 0) ExtendChannelChart(*ui_.chart, session_, ch, before);
     PassChanged();
   }
+  // A look is one transaction of the archive at most.
+  if (runArchive_ && archive_) archive_->Commit();
   // A change of how the source stands, its end included, is told by the source.
   const LiveSource* source = live_.Source();
   if (source != nullptr && source->Active() && (count > before || !appended.problems.empty())) {
@@ -155,7 +158,9 @@ QString Form1::Listen(const QString& address, const QString& baud, const QString
   // As an open command: another run, a new status line, the channels labelled afresh. The LOG
   // so far ends by showing its newest frame, which is then followed.
   const std::uint64_t open = BeginOpen(path, true);
-  auto run = std::make_unique<FollowedRun>(session_, *this, sideFiles_);
+  std::unique_ptr<ArchiveRunObserver> archiving;
+  std::unique_ptr<RunObserver> observers = RunObserversFor(session_.SelectedPath, archiving);
+  auto run = std::make_unique<FollowedRun>(session_, *observers, sideFiles_);
   auto link = std::make_unique<KissLink>(
       *tnc, platform_.tncStream ? *platform_.tncStream : StreamOptions{});
   auto* listener = new TncListener(std::move(link), session_.SelectedPath, *run, this);
@@ -167,6 +172,10 @@ QString Form1::Listen(const QString& address, const QString& baud, const QString
     return {};
   }
   run_ = std::move(run);
+  runObservers_ = std::move(observers);
+  runArchive_ = std::move(archiving);
+  // The LOG's lines so far came from its file; the packets from here on from the link.
+  if (runArchive_) runArchive_->SetSource(ToLocalBytes(address.trimmed()));
   runPath_ = path;
   TakeLive(listener);
   return {};

@@ -25,8 +25,9 @@ class PassTest : public QObject {
     Window w;
     QStringList items;
     for (QAction* item : w.Find<QMenu>("MnuFile")->actions()) items << item->objectName();
-    QCOMPARE(items, QStringList({"MenuTextFileOpen", "MenuListen", "MenuStopListening",
-                                 "MenuPassSummary", "MenuSaveChart", "MenuFileExit"}));
+    QCOMPARE(items,
+             QStringList({"MenuTextFileOpen", "MenuListen", "MenuStopListening", "MenuPassSummary",
+                          "MenuSaveChart", "MenuArchive", "MenuFileExit"}));
     QCOMPARE(w.Action("MenuPassSummary")->text(), QStringLiteral("Pass &Summary\u2026"));
     QCOMPARE(w.Action("MenuSaveChart")->text(), QStringLiteral("Save &Chart\u2026"));
   }
