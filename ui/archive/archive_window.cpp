@@ -80,7 +80,40 @@ std::pair<std::int64_t, std::int64_t> ChartSpan(const TimeRange& range,
 }
 
 QString TrendCaption(const ChannelDef& channel) {
-  return FromWindows1252(channel.Name).trimmed() + QStringLiteral(" per pass");
+  QString caption = FromWindows1252(channel.Name).trimmed();
+  if (!channel.Unit.empty()) caption += QStringLiteral(" (%1)").arg(FromWindows1252(channel.Unit));
+  return caption + QStringLiteral(" per pass");
+}
+
+bool SaveTrend(const std::string& archive, const ArchiveQuery& query, int channel,
+               const ChannelTable& channels, char decimalMark, const QString& path,
+               QString& error) {
+  const std::optional<PictureFormat> format = PictureFormatOf(path);
+  std::string why;
+  const std::unique_ptr<SqliteStore> store =
+      SqliteStore::Open(archive, SqliteStore::Mode::kRead, why);
+  std::vector<PassFigures> passes;
+  if (!format) {
+    error = QStringLiteral("a chart is saved as a .png or an .svg picture");
+  } else if (!store || !ArchivePasses(*store, query, passes, why)) {
+    error = FromLocalBytes(archive) + QStringLiteral(": ") + FromLocalBytes(why);
+  } else if (passes.empty()) {
+    error = FromLocalBytes(archive) + QStringLiteral(": no passes in the range");
+  }
+  if (!error.isEmpty()) return false;
+  TrendChart chart(decimalMark);
+  chart.setFont(WindowFont());
+  chart.resize(chart.sizeHint());
+  const ChannelDef& def = channels[static_cast<std::size_t>(channel)];
+  const auto [from, to] = ChartSpan(query.range, passes);
+  QString caption = TrendCaption(def);
+  if (query.station) caption += QStringLiteral(", ") + FromLocalBytes(*query.station);
+  chart.SetTrend(caption, FromWindows1252(def.Unit), TrendPassesOf(passes, channel), from, to);
+  if (!SaveChartPicture(chart, path, *format, error)) {
+    error = path + QStringLiteral(": ") + error;
+    return false;
+  }
+  return true;
 }
 
 ArchiveWindow::ArchiveWindow(const ChannelTable& channels, char decimalMark, FileDialog& dialog,

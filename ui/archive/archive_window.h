@@ -35,8 +35,15 @@ class PassTableModel;
 // where it has none (a day around a single pass).
 [[nodiscard]] std::pair<std::int64_t, std::int64_t> ChartSpan(
     const TimeRange& range, const std::vector<PassFigures>& passes);
-// The chart's caption: "Bus Voltage per pass".
+// The chart's caption: "Bus Voltage (V) per pass".
 [[nodiscard]] QString TrendCaption(const ChannelDef& channel);
+
+// --save-trend: the trend of channel `channel` (0 to 4) over the passes of `query` in the
+// archive at `archive`, drawn offscreen as the Archive window draws it, saved to `path` (.png
+// or .svg). False with `error` set when the archive cannot be read, holds no pass in the range
+// or the picture cannot be written.
+bool SaveTrend(const std::string& archive, const ArchiveQuery& query, int channel,
+               const ChannelTable& channels, char decimalMark, const QString& path, QString& error);
 
 // "Archive": the station's passes in its archive, one channel at a time over a range of time,
 // for one station or all — a chart of the channel per pass against UTC time above a table of

@@ -102,7 +102,7 @@ QRect TrendChart::Plot() const {
   const QFontMetrics metrics(font());
   const int left = metrics.horizontalAdvance(QStringLiteral("-00000.00")) + 12;
   const int top = metrics.height() * 2;
-  const int bottom = metrics.height() * 2;
+  const int bottom = metrics.height() * 2 + 10;
   return QRect(left, top, std::max(10, width() - left - 16), std::max(10, height() - top - bottom));
 }
 
@@ -185,10 +185,6 @@ void TrendChart::paintEvent(QPaintEvent* /*event*/) {
     painter.drawText(QRect(0, y - metrics.height() / 2, plot.left() - 6, metrics.height()),
                      Qt::AlignRight | Qt::AlignVCenter, values[i]);
   }
-  if (!unit_.isEmpty()) {
-    painter.drawText(QRect(0, plot.top() - metrics.height() - 2, plot.left() - 6, metrics.height()),
-                     Qt::AlignRight | Qt::AlignVCenter, unit_);
-  }
   // The time axis, in UTC.
   const QString format = TimeAxisFormat(toMs_ - fromMs_);
   const int widest = metrics.horizontalAdvance(TimeText(0, format)) + kLabelGap;
@@ -198,8 +194,9 @@ void TrendChart::paintEvent(QPaintEvent* /*event*/) {
     painter.drawLine(x, plot.bottom(), x, plot.bottom() + 4);
     const QString text = TimeText(at, format);
     const int w = metrics.horizontalAdvance(text);
-    painter.drawText(QRect(x - w / 2, plot.bottom() + 5, w, metrics.height()), Qt::AlignCenter,
-                     text);
+    // Kept inside the picture at its ends.
+    const int left = std::clamp(x - w / 2, 0, std::max(0, width() - w - 1));
+    painter.drawText(QRect(left, plot.bottom() + 5, w, metrics.height()), Qt::AlignCenter, text);
   }
   painter.drawText(
       QRect(plot.left(), plot.bottom() + 5 + metrics.height(), plot.width(), metrics.height()),
@@ -208,7 +205,11 @@ void TrendChart::paintEvent(QPaintEvent* /*event*/) {
   painter.setBrush(Qt::NoBrush);
   painter.drawRect(plot);
 
-  // Each pass's bar, then the means' line and points over them.
+  // Each pass's bar, then the means' line and points over them; narrower where passes crowd,
+  // so that neighbouring bars stay apart.
+  const double room = passes_.empty() ? plot.width() : plot.width() / double(passes_.size());
+  const double barWidth = std::clamp(room * 0.5, 1.0, 5.0);
+  const double radius = std::clamp(room * 0.4, 1.2, 2.5);
   painter.setClipRect(plot.adjusted(0, -4, 0, 4));
   painter.setPen(Qt::NoPen);
   for (std::size_t i = 0; i < passes_.size(); ++i) {
@@ -218,7 +219,7 @@ void TrendChart::paintEvent(QPaintEvent* /*event*/) {
     const double top = YOf(pass.max);
     const double height = std::max(1.0, YOf(pass.min) - top);
     painter.setBrush(static_cast<int>(i) == marked_ ? kMarked : kBar);
-    painter.drawRect(QRectF(x - 2, top, 4, height));
+    painter.drawRect(QRectF(x - barWidth / 2, top, barWidth, height));
   }
   QPainterPath line;
   bool started = false;
@@ -241,9 +242,9 @@ void TrendChart::paintEvent(QPaintEvent* /*event*/) {
     if (!pass.values) continue;
     const QPointF at(XOf(pass.startMs), YOf(pass.mean));
     const bool marked = static_cast<int>(i) == marked_;
-    painter.setPen(marked ? QPen(kMarked, 2) : QPen(kLine, 1));
+    painter.setPen(marked ? QPen(kMarked, 2) : Qt::NoPen);
     painter.setBrush(marked ? QBrush(kMarked) : QBrush(kLine));
-    const double r = marked ? 4.5 : 2.5;
+    const double r = marked ? 4.5 : radius;
     painter.drawEllipse(at, r, r);
   }
   if (hasFocus()) {

@@ -40,8 +40,8 @@ class TrendChart : public QWidget {
   // `decimalMark` writes the value axis's labels.
   explicit TrendChart(char decimalMark, QWidget* parent = nullptr);
 
-  // Shows `passes` (oldest first) over [fromMs, toMs), with `caption` above the plot and `unit`
-  // beside the value axis; the marked pass is cleared.
+  // Shows `passes` (oldest first) over [fromMs, toMs), with `caption` above the plot; `unit` is
+  // the values'. The marked pass is cleared.
   void SetTrend(const QString& caption, const QString& unit, std::vector<TrendPass> passes,
                 std::int64_t fromMs, std::int64_t toMs);
   // Marks pass `index` of the passes shown, or none (-1).
@@ -59,6 +59,7 @@ class TrendChart : public QWidget {
 
   // What is shown, for tests and the accessible description.
   [[nodiscard]] const QString& Caption() const { return caption_; }
+  [[nodiscard]] const QString& Unit() const { return unit_; }
   [[nodiscard]] QStringList TimeLabels() const;
   [[nodiscard]] QStringList ValueLabels() const;
   [[nodiscard]] const std::vector<TrendPass>& Passes() const { return passes_; }
