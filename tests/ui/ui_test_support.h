@@ -73,11 +73,13 @@ class FakeShell : public ShellOpen {
 // A main window on fake services and a fresh decoder session whose numbers are written with
 // `decimalMark`.
 struct Window {
-  // `clock` and `listen` stand in for the real ones when given.
-  explicit Window(char decimalMark = '.', Clock* clock = nullptr, ListenPrompt* listen = nullptr) {
+  // `clock`, `listen` and `archiveSettings` stand in for the real ones when given.
+  explicit Window(char decimalMark = '.', Clock* clock = nullptr, ListenPrompt* listen = nullptr,
+                  ArchiveSettingsPrompt* archiveSettings = nullptr) {
     session.decimalMark = decimalMark;
-    form = std::make_unique<Form1>(
-        session, Platform{&dialog, &pointer, &events, &end, &shell, clock, listen});
+    Platform platform{&dialog, &pointer, &events, &end, &shell, clock, listen};
+    platform.archiveSettings = archiveSettings;
+    form = std::make_unique<Form1>(session, platform);
   }
 
   template <typename T = QWidget>
