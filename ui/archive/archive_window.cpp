@@ -26,6 +26,32 @@ namespace {
 
 constexpr std::int64_t kDayMs = 24 * 3600 * 1000;
 
+// What the chart shows, in words, for a screen reader: "450 passes from 2026-01-01T00:00:00Z to
+// 2026-01-30T14:55:00Z, their means from 12.26333 to 12.71667 V".
+QString TrendDescription(const std::vector<PassFigures>& passes, int ch, const ChannelDef& def,
+                         char mark) {
+  if (passes.empty()) return QStringLiteral("no passes");
+  const QString first = FromLocalBytes(HeardTimeText(passes.front().first));
+  QString text = passes.size() == 1
+                     ? QStringLiteral("1 pass at %1").arg(first)
+                     : QStringLiteral("%1 passes from %2 to %3")
+                           .arg(passes.size())
+                           .arg(first, FromLocalBytes(HeardTimeText(passes.back().first)));
+  std::optional<double> low, high;
+  for (const TrendPass& pass : TrendPassesOf(passes, ch)) {
+    if (!pass.values) continue;
+    low = std::min(low.value_or(pass.mean), pass.mean);
+    high = std::max(high.value_or(pass.mean), pass.mean);
+  }
+  if (low) {
+    text += QStringLiteral(", their means from %1 to %2")
+                .arg(FromWindows1252(GeneralText(*low, 7, mark)),
+                     FromWindows1252(GeneralText(*high, 7, mark)));
+    if (!def.Unit.empty()) text += u' ' + FromWindows1252(def.Unit);
+  }
+  return text;
+}
+
 QLabel* Caption(const QString& text, QWidget* buddy, QWidget* parent) {
   auto* label = new QLabel(text, parent);
   label->setBuddy(buddy);
@@ -255,6 +281,7 @@ void ArchiveWindow::Refill() {
   const auto [from, to] = ChartSpan(span, passes);
   chart_->SetTrend(TrendCaption(def), unit, TrendPassesOf(passes, ch), from, to);
   const std::size_t count = passes.size();
+  chart_->setAccessibleDescription(TrendDescription(passes, ch, def, decimalMark_));
   model_->SetPasses(std::move(passes), ch, unit);
   if (!read) {
     ShowProblem(path_ + QStringLiteral(": ") + FromLocalBytes(error));
