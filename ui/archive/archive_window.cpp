@@ -160,6 +160,7 @@ ArchiveWindow::ArchiveWindow(const ChannelTable& channels, char decimalMark, Fil
       status_(new QLabel(this)) {
   setObjectName(QStringLiteral("Archive"));
   setWindowTitle(QStringLiteral("Archive"));
+  setFont(WindowFont());
   channel_->setObjectName(QStringLiteral("ArchiveChannel"));
   channel_->setAccessibleName(QStringLiteral("Channel"));
   for (const ChannelDef& def : channels_) channel_->addItem(FromWindows1252(def.Name).trimmed());
@@ -185,7 +186,10 @@ ArchiveWindow::ArchiveWindow(const ChannelTable& channels, char decimalMark, Fil
   table_->setSelectionMode(QAbstractItemView::SingleSelection);
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->verticalHeader()->hide();
-  table_->horizontalHeader()->setStretchLastSection(true);
+  table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
+  // Columns as wide as the rows in view need: measuring every row of a long archive would cost
+  // more than the refill itself.
+  table_->horizontalHeader()->setResizeContentsPrecision(0);
   table_->setTabKeyNavigation(false);
   status_->setObjectName(QStringLiteral("ArchiveStatus"));
   status_->setAccessibleName(QStringLiteral("Archive status"));
@@ -214,7 +218,7 @@ ArchiveWindow::ArchiveWindow(const ChannelTable& channels, char decimalMark, Fil
   setTabOrder(station_, saveChart_);
   setTabOrder(saveChart_, chart_);
   setTabOrder(chart_, table_);
-  resize(820, 600);
+  resize(900, 640);
 
   connect(channel_, &QComboBox::currentIndexChanged, this, &ArchiveWindow::Refill);
   connect(range_, &QComboBox::currentIndexChanged, this, &ArchiveWindow::Refill);
@@ -283,6 +287,7 @@ void ArchiveWindow::Refill() {
   const std::size_t count = passes.size();
   chart_->setAccessibleDescription(TrendDescription(passes, ch, def, decimalMark_));
   model_->SetPasses(std::move(passes), ch, unit);
+  table_->resizeColumnsToContents();
   if (!read) {
     ShowProblem(path_ + QStringLiteral(": ") + FromLocalBytes(error));
   } else if (count == 0) {
