@@ -292,7 +292,7 @@ void Form1::RunStarted() {
   progressShownAt_ = -1;
   platform_.pointer->SetBusy();
   frameListModel_->Clear();
-  tally_ = PassTally();
+  passes_ = PassTallies(std::int64_t{kDefaultPassGapMinutes} * 60000);
   SetLineText(ui_.reportAndMode[1], QStringLiteral("ASCII"));
   ui_.logPane->BeginRun();
 }
@@ -306,7 +306,7 @@ void Form1::FrameAdded(const TelemetryReport& report, const FrameRecord& frame,
                        std::uint64_t /*lineNumber*/) {
   frameListModel_->Append();  // the model reads the label from the frame list
   const FrameList& list = session_.frameList;
-  tally_.Add(report.Label(), frame.Values, list.HeardAt(list.Count() - 1));
+  passes_.Add(report.Label(), frame.Values, list.HeardAt(list.Count() - 1));
 }
 
 void Form1::ReadProgress(std::uint64_t bytesRead, std::uint64_t logSize) {
@@ -420,16 +420,24 @@ void Form1::PassChanged() {
   const bool frames = session_.frameList.Count() > 0;
   ui_.passSummary->setEnabled(frames);
   ui_.saveChart->setEnabled(frames);
-  if (summary_ && summary_->isVisible()) {
-    summary_->ShowSummary(
-        FromWindows1252(PassSummaryText(tally_, session_.channels, session_.decimalMark)));
+  if (summary_ && summary_->isVisible()) summary_->ShowPasses(PassSummaries());
+}
+
+QStringList Form1::PassSummaries() const {
+  // Before the first frame: the summary of nothing heard, as one pass.
+  if (passes_.Passes().empty()) {
+    return {FromWindows1252(PassSummaryText(PassTally(), session_.channels, session_.decimalMark))};
   }
+  QStringList summaries;
+  for (const PassTally& pass : passes_.Passes()) {
+    summaries << FromWindows1252(PassSummaryText(pass, session_.channels, session_.decimalMark));
+  }
+  return summaries;
 }
 
 void Form1::PassSummaryCommand() {
   if (!summary_) summary_ = new PassSummaryWindow(this);
-  summary_->ShowSummary(
-      FromWindows1252(PassSummaryText(tally_, session_.channels, session_.decimalMark)));
+  summary_->ShowPasses(PassSummaries());
   summary_->show();
   summary_->raise();
   summary_->activateWindow();

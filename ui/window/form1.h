@@ -19,6 +19,7 @@
 #include "core/heard_time.h"
 #include "core/pass_tally.h"
 #include "core/session.h"
+#include "report/passes.h"
 #include "report/side_files.h"
 #include "ui/archive/archive_settings.h"
 #include "ui/live/listen_dialog.h"
@@ -178,6 +179,8 @@ class Form1 : public QMainWindow, public RunObserver {
   void PassChanged();
   [[nodiscard]] QString PointDescription(int row) const;
   void PassSummaryCommand();
+  // The summaries of the latest run's passes, oldest first.
+  [[nodiscard]] QStringList PassSummaries() const;
   void SaveChartCommand();
   // The observers of a run over `source`: the window, and the archive's glue when Keep in
   // Archive is on (into `archiving`, which must live as long as the run).
@@ -209,7 +212,8 @@ class Form1 : public QMainWindow, public RunObserver {
   std::size_t framesBefore_ = 0;   // at the start of a look
   int selectedBefore_ = -1;
 
-  PassTally tally_;  // the latest run's frames as they arrived
+  // The latest run's frames as they arrived, pass by pass, for the pass summary.
+  PassTallies passes_{std::int64_t{kDefaultPassGapMinutes} * 60000};
   PassSummaryWindow* summary_ = nullptr;
 
   // The station's archive.
