@@ -224,6 +224,7 @@ void Form1::OpenLog(const QString& chosen) {
   run_ = std::move(run);
   runObservers_ = std::move(observers);
   runArchive_ = std::move(archiving);
+  NoteLeftOut();
   runPath_ = chosen;
   if (run_->Following()) {
     auto* follower = new LogFollower(*run_, this);
@@ -238,6 +239,7 @@ std::uint64_t Form1::BeginOpen(const QString& path, bool newestFirst) {
   // A new run ends the live source of the last one (what a followed log held back is left).
   EndLive(std::nullopt);
   archiveProblem_.reset();
+  leftOutTold_ = false;
   session_.SelectedPath = ToLocalBytes(path);
   InitChannels();
   ShowStatus(path, {path});

@@ -188,6 +188,9 @@ class Form1 : public QMainWindow, public RunObserver {
                                                std::unique_ptr<ArchiveRunObserver>& archiving);
   void LoadArchivePlace();
   void ArchiveFailed(const QString& path, const QString& reason);
+  // Tells the frames of the latest run left out of the archive (no zone, no time) in the status
+  // line, as the archive's problem, unless a failure is told there already.
+  void NoteLeftOut();
   void ArchiveStored();
   DecoderSession& session_;
   Platform platform_;
@@ -222,6 +225,7 @@ class Form1 : public QMainWindow, public RunObserver {
   BackgroundArchive* archive_ = nullptr;
   ArchiveWindow* archiveWindow_ = nullptr;
   std::optional<RunProblem> archiveProblem_;  // of the latest run, told with its side files'
+  bool leftOutTold_ = false;                  // archiveProblem_ tells frames left out
 
   Form1Controls ui_;
   FrameListModel* frameListModel_ = nullptr;

@@ -83,11 +83,34 @@ std::unique_ptr<RunObserver> Form1::RunObserversFor(
 
 void Form1::ArchiveFailed(const QString& path, const QString& reason) {
   archiveProblem_ = RunProblem{ToLocalBytes(path), ToLocalBytes(reason)};
+  leftOutTold_ = false;  // a failure outweighs the frames left out
   if (live_.Source() != nullptr) {
     ShowLiveStatus();
   } else if (run_) {
     ShowRunStatus(runPath_, run_->Outcome());
   }
+}
+
+void Form1::NoteLeftOut() {
+  if (!runArchive_ || (archiveProblem_ && !leftOutTold_)) return;
+  const std::uint64_t noZone = runArchive_->LeftOutNoZone();
+  const std::uint64_t noTime = runArchive_->LeftOutNoTime();
+  QStringList told;
+  if (noZone > 0) {
+    told << (noZone == 1 ? QStringLiteral("1 frame left out of the archive: its time has no zone")
+                         : QStringLiteral("%1 frames left out of the archive: their times have "
+                                          "no zone")
+                               .arg(noZone)) +
+                QStringLiteral("; set the clock zone in Archive Settings");
+  }
+  if (noTime > 0) {
+    told << (noTime == 1 ? QStringLiteral("1 frame left out of the archive: it has no time")
+                         : QStringLiteral("%1 frames left out of the archive: they have no time")
+                               .arg(noTime));
+  }
+  if (told.isEmpty()) return;
+  archiveProblem_ = RunProblem{ToLocalBytes(archiveFile_), ToLocalBytes(told.join(u", "))};
+  leftOutTold_ = true;
 }
 
 void Form1::ArchiveStored() {

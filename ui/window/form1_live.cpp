@@ -98,7 +98,10 @@ void Form1::TakeAppended(const DecodeRun::Appended& appended) {
     PassChanged();
   }
   // A look is one transaction of the archive at most.
-  if (runArchive_ && archive_) archive_->Commit();
+  if (runArchive_ && archive_) {
+    archive_->Commit();
+    NoteLeftOut();
+  }
   // A change of how the source stands, its end included, is told by the source.
   const LiveSource* source = live_.Source();
   if (source != nullptr && source->Active() && (count > before || !appended.problems.empty())) {
@@ -174,6 +177,7 @@ QString Form1::Listen(const QString& address, const QString& baud, const QString
   run_ = std::move(run);
   runObservers_ = std::move(observers);
   runArchive_ = std::move(archiving);
+  NoteLeftOut();
   // The LOG's lines so far came from its file; the packets from here on from the link.
   if (runArchive_) runArchive_->SetSource(ToLocalBytes(address.trimmed()));
   runPath_ = path;

@@ -274,6 +274,37 @@ class ArchiveTest : public QObject {
     QVERIFY(QFile::exists(dir_.filePath(QStringLiteral("kept.tlm"))));
   }
 
+  // Clock times are kept only in the zone the settings give; without it they are told, as are
+  // frames without a time.
+  void framesWithoutAnInstantAreLeftOutAndTold() {
+    const QString archive = dir_.filePath(QStringLiteral("zone.sqlite"));
+    const auto w = Keeping(archive);
+    const QString log =
+        test::WriteLog(dir_, QStringLiteral("clock.txt"),
+                       {"2026-12-01 10:00:00 VESK>APRS:T#001,120,040,030,010,100,10100000",
+                        "2026-12-01 10:00:30 VESK>APRS:T#002,124,040,030,010,100,10100000",
+                        "VESK>APRS:T#003,128,040,030,010,100,10100000"});
+    RunKept(*w, log);
+    QCOMPARE(w->Text("Text4"),
+             archive + QStringLiteral(": 2 frames left out of the archive: their times have no "
+                                      "zone; set the clock zone in Archive Settings, 1 frame "
+                                      "left out of the archive: it has no time"));
+    prompt_.answer =
+        ArchivePlace{false, archive, QStringLiteral("DK0GS"), QStringLiteral("+01:00")};
+    w->Action("MenuArchiveSettings")->trigger();
+    RunKept(*w, log);
+    QCOMPARE(w->Text("Text4"),
+             archive + QStringLiteral(": 1 frame left out of the archive: it has no time"));
+    ArchiveWindow* window = OpenArchiveWindow(*w);
+    QVERIFY(window);
+    window->findChild<QComboBox*>(QStringLiteral("ArchiveRange"))
+        ->setCurrentIndex(ArchiveWindow::kEverything);
+    auto* table = window->findChild<QTableView*>(QStringLiteral("ArchivePasses"));
+    QCOMPARE(table->model()->rowCount(), 1);
+    // The receiver's clock one hour east of UTC: 10:00 is 09:00Z.
+    QCOMPARE(Row(*table, 0).first(), QStringLiteral("2026-12-01T09:00:00Z"));
+  }
+
   void withoutKeepInArchiveNothingIsStored() {
     Window w;
     w.Open(test::WriteLog(dir_, QStringLiteral("plain.txt"), kTwoPasses));
