@@ -25,6 +25,7 @@ class ToolEvents : public Listening::Events {
     output_.Tell(listening_->Address().text, listening_->Reason() + "; trying again in " +
                                                  std::to_string(listening_->WaitSeconds()) + " s");
   }
+  void NewLog() override { output_.Tell(listening_->LogPath(), kNewLogText); }
   void FrameNotUnderstood(std::string_view reason) override {
     if (verbose_) {
       output_.Tell(listening_->Address().text, "frame not understood: " + std::string(reason));

@@ -106,6 +106,9 @@ void Form1::ShowLiveStatus() {
     if (listening.CurrentState() == Listening::State::kDown) {
       suffix = kDash + address + QStringLiteral(": ") + FromLocalBytes(listening.Reason()) +
                QStringLiteral("; trying again in %1 s").arg(listening.WaitSeconds());
+    } else if (listening.InNewLog()) {
+      // Until the next line: the LOG's old file was moved or removed, and a new one is written.
+      suffix = kDash + QString::fromLatin1(kNewLogText);
     } else {
       suffix = kDash + QStringLiteral("listening to ") + address;
     }

@@ -35,8 +35,8 @@ class TncListener : public QObject {
   // As LogFollower's: the run reads the line just written, and has read it.
   void LookStarting();
   void Looked(const vesk::DecodeRun::Appended& appended);
-  // The link came up or went down (or failed again), a frame was not understood, or listening
-  // ended by itself.
+  // The link came up or went down (or failed again), a frame was not understood, listening
+  // went on in a new LOG, or it ended by itself.
   void Changed();
 
  private:
@@ -50,6 +50,7 @@ class TncListener : public QObject {
     void LinkChanged(bool /*repeated*/) override { emit listener_.Changed(); }
     void FrameNotUnderstood(std::string_view /*reason*/) override { emit listener_.Changed(); }
     void Ended() override { emit listener_.Changed(); }
+    void NewLog() override { emit listener_.Changed(); }
 
    private:
     TncListener& listener_;
