@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/decode_run.h"
@@ -60,9 +61,16 @@ class BatchOutput {
   void Tell(const std::string& about, const std::string& text);
   // The rows so far go out at once.
   void Flush() { std::fflush(out_); }
+  // Once `stopped()` holds, rows and messages are no longer flushed as they come, only by
+  // Flush: after a stop, a flush at each line would block again and again on an output that
+  // nobody reads, while the tool has only a second left for its output.
+  void HoldRowsOnceStopped(std::function<bool()> stopped) { stopped_ = std::move(stopped); }
 
  private:
   // The summary line, and the pass summary with --summary, where summaries go.
+  void FlushAsItComes() {
+    if (!stopped_ || !stopped_()) Flush();
+  }
   void PutSummary(const std::string& log, const RunOutcome& outcome, std::string_view more);
   void Put(std::FILE* stream, std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stream);
@@ -74,6 +82,7 @@ class BatchOutput {
   bool verbose_;
   bool summary_;
   const DecoderSession& session_;
+  std::function<bool()> stopped_;
   bool headerDone_ = false;
   PassTally tally_;  // the run in progress, entry by entry as they arrive
 };
