@@ -66,7 +66,7 @@ void BatchOutput::Observer::ReportNotDecoded(std::uint64_t lineNumber, ReportErr
 }
 
 void BatchOutput::Problems(const std::vector<RunProblem>& problems) {
-  Flush();
+  FlushAsItComes();
   for (const RunProblem& problem : problems) {
     Put(err_, "vesk-decoder-cli: " + problem.path + ": " + problem.reason + "\n");
   }
@@ -103,7 +103,7 @@ void BatchOutput::PutSummary(const std::string& log, const RunOutcome& outcome,
 }
 
 void BatchOutput::Tell(const std::string& text) {
-  Flush();
+  FlushAsItComes();
   Put(err_, "vesk-decoder-cli: " + text + "\n");
 }
 

@@ -272,6 +272,41 @@ DecodeRun::Appended DecodeRun::ReadAppended() {
   });
 }
 
+DecodeRun::Appended DecodeRun::FollowNewFile(std::uint64_t device, std::uint64_t inode) {
+  return Look([this, device, inode]() -> std::string {
+    FileSource old(fd_, 0);
+    if (const std::optional<std::string> error = ReadToEnd(old, false)) {
+      Close(false);
+      return *error;
+    }
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      const std::string reason = "cannot open the log: " + ErrnoText(errno);
+      Close(true);
+      return reason;
+    }
+    struct stat log {};
+    if (::fstat(fd, &log) != 0 || log.st_dev != device || log.st_ino != inode) {
+      ::close(fd);
+      Close(true);
+      return "another file has taken the log's name";
+    }
+    // A half line left in the old file ends there: the new file starts with a line of its own.
+    if (lines_->HoldsLine()) lines_->Feed("\r\n");
+    ::close(fd_);
+    fd_ = fd;
+    device_ = log.st_dev;
+    inode_ = log.st_ino;
+    offset_ = 0;
+    FileSource source(fd_, 0);
+    if (const std::optional<std::string> error = ReadToEnd(source, false)) {
+      Close(false);
+      return *error;
+    }
+    return {};
+  });
+}
+
 std::string DecodeRun::ResumeFollowing() {
   if (Following()) return {};
   if (!readToEnd_) return "its run did not read it to the end";
