@@ -1,0 +1,69 @@
+#include "core/report_damage.h"
+
+namespace vesk {
+namespace {
+
+bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') <= 9; }
+
+// The digits from `i` on; returns where they end.
+std::size_t SkipDigits(std::string_view text, std::size_t i) {
+  while (i < text.size() && IsDigit(text[i])) ++i;
+  return i;
+}
+
+}  // namespace
+
+bool IsPlainNumber(std::string_view field) {
+  std::size_t i = !field.empty() && (field[0] == '+' || field[0] == '-') ? 1 : 0;
+  const std::size_t integerEnd = SkipDigits(field, i);
+  if (integerEnd == i) return false;
+  if (integerEnd == field.size()) return true;
+  if (field[integerEnd] != '.') return false;
+  const std::size_t fractionEnd = SkipDigits(field, integerEnd + 1);
+  return fractionEnd > integerEnd + 1 && fractionEnd == field.size();
+}
+
+bool IsStatusBitsField(std::string_view field) {
+  if (field.size() != 8) return false;
+  for (const char c : field) {
+    if (c != '0' && c != '1') return false;
+  }
+  return true;
+}
+
+std::optional<ReportDamage> FindDamage(const TelemetryReport& report) {
+  constexpr std::size_t kBits = kChannelCount + 1;
+  for (std::size_t field = 1; field <= kBits; ++field) {
+    if (field >= report.FieldCount()) return ReportDamage{field, true};
+    const std::string_view text = report.Field(field);
+    if (field == kBits ? !IsStatusBitsField(text) : !IsPlainNumber(text)) {
+      return ReportDamage{field, false};
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<ReportDamage> FindDamage(std::string_view reportText) {
+  TelemetryReport report;
+  report.Assign(reportText);
+  return FindDamage(report);
+}
+
+std::string DamageText(const ReportDamage& damage, const TelemetryReport& report,
+                       const ChannelTable& channels) {
+  std::string text;
+  if (damage.IsStatusBits()) {
+    text = "status bits are ";
+  } else {
+    const std::string& name = channels[damage.field - 1].Name;
+    text.assign(name, 0, name.find_last_not_of(' ') + 1);
+    text += " is ";
+  }
+  if (damage.missing) return text + "missing";
+  text += '"';
+  text += report.Field(damage.field);
+  text += '"';
+  return text;
+}
+
+}  // namespace vesk
