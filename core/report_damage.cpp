@@ -1,5 +1,8 @@
 #include "core/report_damage.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace vesk {
 namespace {
 
@@ -31,7 +34,32 @@ bool IsStatusBitsField(std::string_view field) {
   return true;
 }
 
+namespace {
+
+// Whether the report has the layout of nearly every one: five fields of three digits and eight
+// bits. Tested without a branch per byte, since every frame of a pass goes through it.
+bool UsualAndSound(const TelemetryReport& report) {
+  if (report.FieldCount() != TelemetryReport::kUsedFields) return false;
+  unsigned bad = 0;
+  for (std::size_t ch = 0; ch < kChannelCount; ++ch) {
+    const std::string_view field = report.ChannelField(ch);
+    if (field.size() != 3) return false;
+    bad |= static_cast<unsigned char>(field[0] - '0') > 9;
+    bad |= static_cast<unsigned char>(field[1] - '0') > 9;
+    bad |= static_cast<unsigned char>(field[2] - '0') > 9;
+  }
+  const std::string_view bits = report.StatusBits();
+  if (bits.size() != 8) return false;
+  std::uint64_t word = 0;
+  std::memcpy(&word, bits.data(), 8);
+  // Every byte '0' (0x30) or '1' (0x31): all but the lowest bit of each byte are those of 0x30.
+  return bad == 0 && (word & 0xFEFEFEFEFEFEFEFE) == 0x3030303030303030;
+}
+
+}  // namespace
+
 std::optional<ReportDamage> FindDamage(const TelemetryReport& report) {
+  if (UsualAndSound(report)) return std::nullopt;
   constexpr std::size_t kBits = kChannelCount + 1;
   for (std::size_t field = 1; field <= kBits; ++field) {
     if (field >= report.FieldCount()) return ReportDamage{field, true};
