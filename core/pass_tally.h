@@ -31,9 +31,9 @@ struct ChannelFigures {
 //   500..999 out of order (a restart of the counter or a late frame), never counted as missed
 // Each step is taken from the numbered frame just before, so a late frame (004 003 005) is one
 // out of order and one missed. Other labels ("T#MIC") are counted as not numbered and take no
-// part in the steps; every entry counts as heard and for the times. A damaged report's frame
-// (FindDamage) is counted as damaged and left out of the channel figures, whose values it
-// cannot be trusted for.
+// part in the steps; every entry counts as heard and for the times. The frame of a damaged
+// report (FindDamage) is counted as damaged and left out of the channel figures: its values
+// cannot be trusted.
 class PassTally {
  public:
   // Counts one list entry: its label, its five values as stored, the time it was heard and
