@@ -1,5 +1,7 @@
 #include "core/report_damage.h"
 
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -36,30 +38,58 @@ bool IsStatusBitsField(std::string_view field) {
 
 namespace {
 
-// Whether the report has the layout of nearly every one: five fields of three digits and eight
-// bits. Tested without a branch per byte, since every frame of a pass goes through it.
-bool UsualAndSound(const TelemetryReport& report) {
-  if (report.FieldCount() != TelemetryReport::kUsedFields) return false;
-  unsigned bad = 0;
-  for (std::size_t ch = 0; ch < kChannelCount; ++ch) {
-    const std::string_view field = report.ChannelField(ch);
-    if (field.size() != 3) return false;
-    bad |= static_cast<unsigned char>(field[0] - '0') > 9;
-    bad |= static_cast<unsigned char>(field[1] - '0') > 9;
-    bad |= static_cast<unsigned char>(field[2] - '0') > 9;
-  }
-  const std::string_view bits = report.StatusBits();
-  if (bits.size() != 8) return false;
+// The 8 bytes at `text` as one word, in memory order.
+std::uint64_t Word(const char* text) {
   std::uint64_t word = 0;
-  std::memcpy(&word, bits.data(), 8);
-  // Every byte '0' (0x30) or '1' (0x31): all but the lowest bit of each byte are those of 0x30.
-  return bad == 0 && (word & 0xFEFEFEFEFEFEFEFE) == 0x3030303030303030;
+  std::memcpy(&word, text, sizeof word);
+  return word;
+}
+
+// The same for 8 bytes written out, at compile time.
+constexpr std::uint64_t Pattern(const char (&bytes)[9]) {
+  std::array<char, 8> word{};
+  for (std::size_t i = 0; i < word.size(); ++i) word[i] = bytes[i];
+  return std::bit_cast<std::uint64_t>(word);
+}
+
+// Whether `reportText` has the layout of nearly every report and is sound:
+// "T#abc,ddd,ddd,ddd,ddd,ddd,bbbbbbbb", then the end or a comma, with no comma in the label.
+// Tested a word at a time, since every frame of a pass goes through it. Each byte is XORed with
+// what it should be ('0' or ','), which leaves a digit its value and a comma zero; adding 0x76
+// to a digit's byte (0x7F to a comma's) then sets its top bit exactly when the byte is too
+// large, and a byte whose top bit was set already is caught by the OR. Only such a byte can
+// carry into its neighbour, so a carry never hides a failure. The patterns are copied from
+// byte strings, so the test holds in either byte order.
+bool UsualAndSound(std::string_view reportText) {
+  constexpr std::size_t kEnd = 6 + 4 * kChannelCount + 8;
+  static_assert(kChannelCount == 5, "the channel fields are read as 2 + 2 + 1");
+  if (reportText.size() < kEnd || (reportText.size() > kEnd && reportText[kEnd] != ',')) {
+    return false;
+  }
+  const char* const text = reportText.data();
+  for (std::size_t i = 0; i < 5; ++i) {
+    if (text[i] == ',') return false;
+  }
+  if (text[5] != ',') return false;
+  constexpr std::uint64_t kFields = Pattern("000,000,");
+  constexpr std::uint64_t kTooLarge = Pattern("\x76\x76\x76\x7F\x76\x76\x76\x7F");
+  constexpr std::uint64_t kFirstHalf = Pattern("\xFF\xFF\xFF\xFF\0\0\0\0");
+  constexpr std::uint64_t kBits = Pattern("00000000");
+  constexpr std::uint64_t kTop = 0x8080808080808080;
+  constexpr std::uint64_t kLowBits = 0x0101010101010101;
+  // The last channel field is the first half of its word; the bits that follow are tested on
+  // their own.
+  const std::uint64_t fields[3] = {Word(text + 6) ^ kFields, Word(text + 14) ^ kFields,
+                                   (Word(text + 22) ^ kFields) & kFirstHalf};
+  std::uint64_t bad = 0;
+  for (const std::uint64_t t : fields) bad |= (t + kTooLarge) | t;
+  return (bad & kTop) == 0 && (Word(text + 26) & ~kLowBits) == kBits;
 }
 
 }  // namespace
 
 std::optional<ReportDamage> FindDamage(const TelemetryReport& report) {
-  if (UsualAndSound(report)) return std::nullopt;
+  if (UsualAndSound(report.ReportText)) return std::nullopt;
   constexpr std::size_t kBits = kChannelCount + 1;
   for (std::size_t field = 1; field <= kBits; ++field) {
     if (field >= report.FieldCount()) return ReportDamage{field, true};
@@ -72,6 +102,7 @@ std::optional<ReportDamage> FindDamage(const TelemetryReport& report) {
 }
 
 std::optional<ReportDamage> FindDamage(std::string_view reportText) {
+  if (UsualAndSound(reportText)) return std::nullopt;
   TelemetryReport report;
   report.Assign(reportText);
   return FindDamage(report);

@@ -44,6 +44,12 @@ TEST(ReportDamageTest, FirstDamagedFieldIsNamed) {
       {"T#007,125,040,030,5.,100,10100000", ReportDamage{4, false}, "Load Current is \"5.\""},
       {"T#007,125,040,030,010,,10100000", ReportDamage{5, false}, "TX Temp is \"\""},
       {"T#007,1x,2x,030,010,100,1", ReportDamage{1, false}, "Bus Voltage is \"1x\""},
+      // Three-character fields in their usual places, one of them not digits.
+      {"T#007,125,040,030,010,1x0,10100000", ReportDamage{5, false}, "TX Temp is \"1x0\""},
+      {"T#007,125,040,030,010,100,1010000\xB1", ReportDamage{6, false},
+       "status bits are \"1010000\xB1\""},
+      // Commas in the label shift the fields out of their usual places.
+      {"T#,,1,000,000,000,000,000,10100000", ReportDamage{1, false}, "Bus Voltage is \"\""},
       {"T#007,125,040,030,010,100,1010", ReportDamage{6, false}, "status bits are \"1010\""},
       {"T#007,125,040,030,010,100,101000001", ReportDamage{6, false},
        "status bits are \"101000001\""},
