@@ -38,6 +38,7 @@ int RunBatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
   session.WriteTLMFile = options.tlm;
   session.WriteRawFile = options.raw;
   session.decimalMark = decimalMark;
+  session.sourceCall = options.sourceCall;
   DiskSideFiles files(session.channels, session.decimalMark);
   BatchOutput output(out, err, options.csv, options.verbose, options.summary, session);
   // A followed run takes the signals from its start: one during the first read ends the run at

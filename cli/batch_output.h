@@ -16,7 +16,8 @@ namespace vesk {
 // Everything the batch tool prints about its runs. With `csv`, the frames' rows go to `out`
 // (the header once, just before the rows of the first log that opens) and the summaries to
 // `err`; otherwise the summaries go to `out`. With `verbose`, why a tagged report was not
-// decoded goes to `err`. Problems always go to `err`.
+// decoded, and which field of a decoded one is damaged, go to `err`. Problems always go to
+// `err`.
 class BatchOutput {
  public:
   // With `summary` (needs `session`'s frame list and channels), each log's summary line is
@@ -98,9 +99,10 @@ class BatchOutput {
   PassTally tally_;  // the run in progress, entry by entry as they arrive
 };
 
-// The summary line of a run: "LOG: 3 frames, 4 tagged lines, 1 report not decoded", with
+// The summary line of a run: "LOG: 3 frames, 4 tagged lines, 1 report not decoded", then with
+// `fromOtherStations` (a source call was given) ", 2 tagged lines from other stations", and
 // ", " and `more` before the line end when `more` is given.
 [[nodiscard]] std::string SummaryLine(const std::string& log, const RunOutcome& outcome,
-                                      std::string_view more = {});
+                                      bool fromOtherStations = false, std::string_view more = {});
 
 }  // namespace vesk

@@ -89,7 +89,11 @@ class DecodeRun::LineHandler {
     ++outcome_.taggedLines;
     observer_.TaggedLine(line);
     ReportError why{};
-    if (const FrameRecord* frame = DecodeReportInto(session_, line, report_, &why)) {
+    // A line from another station is a tagged line without a report: echoed and copied, but
+    // never decoded into the store.
+    if (session_.sourceCall && !FromSource(*session_.sourceCall, line)) {
+      ++outcome_.otherStations;
+    } else if (const FrameRecord* frame = DecodeReportInto(session_, line, report_, &why)) {
       observer_.FrameAdded(report_, *frame, lineNumber);
       Append(SideFile::kTlm, tlmActive_, session_.WriteTLMFile,
              [&](std::string& error) { return files_.AppendTlmBlock(report_, error); });

@@ -120,13 +120,16 @@ TEST(Kiss, RowsComeAsEachPacketIsWrittenAndSigtermEndsWithTheSummary) {
   WriteBytes(log, "VESK-1>APRS:T#000,125,040,030,010,100,10100000\r\n");
   RunningTool tool(dir, {"--kiss", Address(server), "--csv", "--verbose", "vesk.txt"});
   EXPECT_EQ(tool.NextLine().rfind("log,line,label,", 0), 0u);
-  EXPECT_EQ(tool.NextLine(), "vesk.txt,1,T#000,12.5,80,60,20,15.17,10100000,");
+  EXPECT_EQ(tool.NextLine(), "vesk.txt,1,T#000,12.5,80,60,20,15.17,10100000,,");
   AcceptWithin10s(server);
 
   for (const int seq : {1, 2}) {
     server.Send(Telemetry(seq));
-    const std::string row = tool.NextLine();
-    // The last field is the time the packet was heard, as its line in the LOG starts.
+    std::string row = tool.NextLine();
+    // The last field, damaged, is empty; the one before is the time the packet was heard, as
+    // its line in the LOG starts.
+    ASSERT_TRUE(row.ends_with(',')) << row;
+    row.pop_back();
     const std::string heard = row.substr(row.rfind(',') + 1);
     EXPECT_EQ(row.substr(0, row.rfind(',')), "vesk.txt," + std::to_string(seq + 1) + ",T#00" +
                                                  std::to_string(seq) +

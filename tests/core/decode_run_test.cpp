@@ -129,6 +129,32 @@ TEST_F(DecodeRunTest, DecodesALogAndWritesBothSideFiles) {
   EXPECT_EQ(session.frameList.Count(), 2u);
 }
 
+// A tagged line from another station is echoed and copied as every tagged line is, but not
+// decoded: the store keeps its slot, and no report counts as not decoded.
+TEST_F(DecodeRunTest, SourceCallLeavesOtherStationsLinesUndecoded) {
+  WriteBytes(dir.Path("pass.txt"),
+             "VESK-1>APRS:T#001,125,040,030,010,100,10100000\r\n"
+             "N0CALL-9>APRS::VESK-1   :T#005,200,040,030,010,100,10100000\r\n"
+             "N0CALL-9>APRS::VESK-1   :T#12,bad\r\n");
+  std::string error;
+  session.sourceCall = ParseCallPattern("VESK*", error);
+  const RunOutcome outcome = Run("pass.txt");
+  EXPECT_EQ(
+      recorder.events,
+      (std::vector<std::string>{
+          "started", "tagged VESK-1>APRS:T#001,125,040,030,010,100,10100000", "frame T#001 @1",
+          "tagged N0CALL-9>APRS::VESK-1   :T#005,200,040,030,010,100,10100000",
+          "tagged N0CALL-9>APRS::VESK-1   :T#12,bad", "finished 1"}));
+  EXPECT_EQ(outcome.taggedLines, 3u);
+  EXPECT_EQ(outcome.otherStations, 2u);
+  EXPECT_EQ(outcome.reportsNotDecoded, 0u);
+  EXPECT_TRUE(session.frames[5].Text.empty());
+  EXPECT_EQ(ReadBytes(dir.Path("pass.raw")),
+            "VESK-1>APRS:T#001,125,040,030,010,100,10100000\r\n"
+            "N0CALL-9>APRS::VESK-1   :T#005,200,040,030,010,100,10100000\r\n"
+            "N0CALL-9>APRS::VESK-1   :T#12,bad\r\n");
+}
+
 TEST_F(DecodeRunTest, TheFirstLineEndDecidesHowTheLogReads) {
   struct Case {
     const char* name;
