@@ -160,7 +160,7 @@ class LogPane : public QAbstractScrollArea {
   // The text; and its layout: the first row of each line, with the total at the end; the width
   // in characters; the font's advance and line height.
   PaneText text_;
-  std::vector<std::size_t> firstRow_{0, 1};
+  ReservedArray<std::size_t> firstRow_{0, 1};
   std::size_t columns_ = 1;
   qreal advance_ = 8;
   int lineHeight_ = 16;
