@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "archive/archive_time.h"
+#include "core/report_damage.h"
 
 namespace vesk {
 
@@ -43,8 +44,7 @@ void ArchiveRunObserver::FrameAdded(const TelemetryReport& report, const FrameRe
   if (sequence >= 0) row.sequence = sequence;
   row.values = frame.Values;
   row.statusBits = frame.StatusBits;
-  // The damaged-report check fills this once the run tells it.
-  row.damaged = false;
+  row.damaged = FindDamage(report).has_value();
   writer_.Add(std::move(row));
 }
 

@@ -89,7 +89,11 @@ class DecodeRun::LineHandler {
     ++outcome_.taggedLines;
     observer_.TaggedLine(line);
     ReportError why{};
-    if (const FrameRecord* frame = DecodeReportInto(session_, line, report_, &why)) {
+    // A line from another station is a tagged line without a report: echoed and copied, but
+    // never decoded into the store.
+    if (session_.sourceCall && !FromSource(*session_.sourceCall, line)) {
+      ++outcome_.otherStations;
+    } else if (const FrameRecord* frame = DecodeReportInto(session_, line, report_, &why)) {
       observer_.FrameAdded(report_, *frame, lineNumber);
       Append(SideFile::kTlm, tlmActive_, session_.WriteTLMFile,
              [&](std::string& error) { return files_.AppendTlmBlock(report_, error); });
@@ -267,6 +271,41 @@ DecodeRun::Appended DecodeRun::ReadAppended() {
     } else if (named.st_dev != device_ || named.st_ino != inode_) {
       Close(true);
       return "another file has taken the log's name";
+    }
+    return {};
+  });
+}
+
+DecodeRun::Appended DecodeRun::FollowNewFile(std::uint64_t device, std::uint64_t inode) {
+  return Look([this, device, inode]() -> std::string {
+    FileSource old(fd_, 0);
+    if (const std::optional<std::string> error = ReadToEnd(old, false)) {
+      Close(false);
+      return *error;
+    }
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      const std::string reason = "cannot open the log: " + ErrnoText(errno);
+      Close(true);
+      return reason;
+    }
+    struct stat log {};
+    if (::fstat(fd, &log) != 0 || log.st_dev != device || log.st_ino != inode) {
+      ::close(fd);
+      Close(true);
+      return "another file has taken the log's name";
+    }
+    // A half line left in the old file ends there: the new file starts with a line of its own.
+    if (lines_->HoldsLine()) lines_->Feed("\r\n");
+    ::close(fd_);
+    fd_ = fd;
+    device_ = log.st_dev;
+    inode_ = log.st_ino;
+    offset_ = 0;
+    FileSource source(fd_, 0);
+    if (const std::optional<std::string> error = ReadToEnd(source, false)) {
+      Close(false);
+      return *error;
     }
     return {};
   });

@@ -67,6 +67,7 @@ struct RunOutcome {
   std::size_t frameCount = 0;
   std::size_t taggedLines = 0;
   std::size_t reportsNotDecoded = 0;
+  std::size_t otherStations = 0;     // tagged lines left undecoded by the session's source call
   std::vector<RunProblem> problems;  // empty for a clean run
 
   [[nodiscard]] bool Clean() const { return ran && problems.empty(); }
@@ -121,6 +122,12 @@ class DecodeRun {
   // decoded, as the last line of a run), or on a read error. While the path names no file, the
   // old file is followed on.
   Appended ReadAppended();
+  // The log goes on in a new file under its path, made by its writer after the old one was
+  // moved or removed: reads what is left in the old file, then follows the new one from its
+  // start as the rest of this run (the line count goes on, the side files are appended to). A
+  // held last line of the old file is ended as a line of its own first. Following ends as in
+  // ReadAppended, and when the path does not name the file `device`/`inode` (the new one).
+  Appended FollowNewFile(std::uint64_t device, std::uint64_t inode);
   // Ends following and closes the log. With `decodeHeldLine`, a held last line is decoded as
   // the last line of a run without following is; otherwise it is dropped.
   Appended StopFollowing(bool decodeHeldLine);

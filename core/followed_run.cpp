@@ -23,6 +23,11 @@ DecodeRun::Appended FollowedRun::Look() {
   return Took(run_.ReadAppended());
 }
 
+DecodeRun::Appended FollowedRun::FollowNewFile(std::uint64_t device, std::uint64_t inode) {
+  if (!Following()) return {};
+  return Took(run_.FollowNewFile(device, inode));
+}
+
 DecodeRun::Appended FollowedRun::Stop(bool decodeHeldLine) {
   if (!Following()) return {};
   DecodeRun::Appended appended = run_.StopFollowing(decodeHeldLine);

@@ -35,6 +35,8 @@ class FollowedRun {
   std::string Resume();
   // Reads what was appended since the last look; nothing once following has ended.
   DecodeRun::Appended Look();
+  // Follows the new file under the log's path as the rest of the run (DecodeRun::FollowNewFile).
+  DecodeRun::Appended FollowNewFile(std::uint64_t device, std::uint64_t inode);
   // Ends following by the user's wish; with `decodeHeldLine` a held last line is decoded.
   DecodeRun::Appended Stop(bool decodeHeldLine);
 

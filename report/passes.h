@@ -49,11 +49,11 @@ class PassTallies {
  public:
   explicit PassTallies(std::int64_t gapMs) : cut_(gapMs) {}
 
-  // Counts one frame into its pass.
-  void Add(std::string_view label, const std::array<float, kChannelCount>& values,
-           HeardTime heard) {
+  // Counts one frame into its pass, as PassTally::Add does.
+  void Add(std::string_view label, const std::array<float, kChannelCount>& values, HeardTime heard,
+           bool damaged) {
     if (cut_.StartsPass(heard)) passes_.emplace_back();
-    passes_.back().Add(label, values, heard);
+    passes_.back().Add(label, values, heard, damaged);
   }
   // The passes in the order of their first frames; none before the first frame.
   [[nodiscard]] const std::vector<PassTally>& Passes() const { return passes_; }

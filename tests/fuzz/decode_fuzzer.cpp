@@ -18,6 +18,7 @@
 #include "core/channels.h"
 #include "core/decode_run.h"
 #include "core/number_text.h"
+#include "core/report_damage.h"
 #include "core/session.h"
 #include "live/ax25.h"
 #include "live/kiss.h"
@@ -76,6 +77,8 @@ class Recorder : public RunObserver {
   void FrameAdded(const TelemetryReport& report, const FrameRecord& frame,
                   std::uint64_t lineNumber) override {
     ++frames;
+    // The damage check reads the same from the report as from the text its slot keeps.
+    Check(FindDamage(report) == FindDamage(std::string_view(frame.Text)));
     archive_.FrameAdded(report, frame, lineNumber);
   }
   void RunFinished(std::size_t count) override { archive_.RunFinished(count); }

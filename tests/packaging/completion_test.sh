@@ -43,6 +43,8 @@ expect "" --kiss -
 expect "day " --archive a.sqlite --trend 1 --per d
 expect "1 2 3 4 5 " --archive a.sqlite --trend ""
 expect "" --archive a.sqlite --passes --from 2026
+expect "" --source-call -
+expect "--summary " --source-call VESK-1 --su
 
 registered=$(complete -p vesk-decoder-cli)
 [[ $registered == *"-o default"* && $registered == *"-F _vesk_decoder_cli"* ]] || {
