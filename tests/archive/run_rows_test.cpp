@@ -92,6 +92,33 @@ TEST(ArchiveRunObserverTest, KeepsFramesAtTheirInstants) {
   }
 }
 
+// A damaged report is kept with its flag, counted by its pass, and left out of the figures.
+TEST(ArchiveRunObserverTest, KeepsDamagedReportsMarked) {
+  std::string error;
+  auto store = SqliteStore::OpenInMemory(error);
+  ASSERT_TRUE(store) << error;
+  RunInto(*store,
+          "2026-12-01T12:00:00Z VESK>APRS:T#001,100,0,0,0,100,00000000\r\n"
+          "2026-12-01T12:00:05Z VESK>APRS:T#002,1x0,0,0,0,100,00000000\r\n",
+          std::nullopt);
+  std::vector<bool> damaged;
+  ASSERT_TRUE(ArchiveExport(
+      *store, {},
+      [&](const StoredFrame& f) {
+        damaged.push_back(f.damaged);
+        return true;
+      },
+      error));
+  EXPECT_EQ(damaged, (std::vector<bool>{false, true}));
+  std::vector<PassFigures> passes;
+  ASSERT_TRUE(ArchivePasses(*store, {}, passes, error)) << error;
+  ASSERT_EQ(passes.size(), 1u);
+  EXPECT_EQ(passes[0].heard, 2u);
+  EXPECT_EQ(passes[0].damaged, 1u);
+  EXPECT_EQ(passes[0].Undamaged(), 1u);
+  EXPECT_EQ(passes[0].channels[0].max, passes[0].channels[0].min);
+}
+
 TEST(ArchiveRunObserverTest, TellsTheFramesLeftOut) {
   EXPECT_EQ(LeftOutText(0, 0), "");
   EXPECT_EQ(LeftOutText(12, 3),
