@@ -20,18 +20,14 @@ BatchOutput::Observer::Observer(BatchOutput& output, const std::string& log,
     : output_(output), log_(log), csvLog_(CsvField(log)), stop_(std::move(stop)) {}
 
 void BatchOutput::Observer::RunStarted() {
-  output_.tally_ = PassTally();
   if (!output_.csv_ || output_.headerDone_) return;
   output_.Put(output_.out_, CsvHeader(output_.session_.channels));
   output_.headerDone_ = true;
 }
 
-void BatchOutput::Observer::FrameAdded(const TelemetryReport& report, const FrameRecord& frame,
-                                       std::uint64_t lineNumber) {
-  const FrameList& list = output_.session_.frameList;
-  const HeardTime heard = list.HeardAt(list.Count() - 1);
-  if (output_.csv_) output_.Put(output_.out_, CsvRow(csvLog_, lineNumber, report, frame, heard));
-  if (output_.summary_) output_.tally_.Add(report.Label(), frame.Values, heard);
+void BatchOutput::Observer::FrameAdded(const FrameEvent& event) {
+  output_.Put(output_.out_,
+              CsvRow(csvLog_, event.lineNumber, event.report, event.frame, event.heard));
 }
 
 void BatchOutput::Observer::ReportNotDecoded(std::uint64_t lineNumber, ReportError why) {
@@ -73,7 +69,8 @@ void BatchOutput::PutSummary(const std::string& log, const RunOutcome& outcome,
   Put(to, SummaryLine(log, outcome, more));
   // The tool's own text, for a terminal: its em dash and degree sign in UTF-8.
   if (summary_) {
-    Put(to, Windows1252ToUtf8(PassSummaryText(tally_, session_.channels, session_.decimalMark)));
+    Put(to, Windows1252ToUtf8(
+                PassSummaryText(session_.passTally, session_.channels, session_.decimalMark)));
   }
 }
 

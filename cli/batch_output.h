@@ -6,8 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/decode_run.h"
-#include "core/pass_tally.h"
+#include "core/run_observer.h"
 #include "core/session.h"
 
 namespace vesk {
@@ -18,21 +17,21 @@ namespace vesk {
 // decoded goes to `err`. Problems always go to `err`.
 class BatchOutput {
  public:
-  // With `summary` (needs `session`'s frame list and channels), each log's summary line is
-  // followed by its pass summary.
+  // With `summary` (needs `session`'s channels, and its pass tally attached to each run), each
+  // log's summary line is followed by its pass summary.
   BatchOutput(std::FILE* out, std::FILE* err, bool csv, bool verbose, bool summary,
               const DecoderSession& session)
       : out_(out), err_(err), csv_(csv), verbose_(verbose), summary_(summary), session_(session) {}
 
-  // Prints the rows and the reasons of the run over `log` as it finds them, and counts the pass.
-  // `stop`, when
-  // given, is asked between the pieces of the run's first read whether to end it there.
+  // Prints the rows and the reasons of the run over `log` as it finds them. `stop`, when given,
+  // is asked between the pieces of the run's first read whether to end it there.
   class Observer : public RunObserver {
    public:
     Observer(BatchOutput& output, const std::string& log, std::function<bool()> stop = {});
+    // The rows are its only per-line work.
+    [[nodiscard]] unsigned PerLineHooks() const override { return output_.csv_ ? kFrames : kNoLine; }
     void RunStarted() override;
-    void FrameAdded(const TelemetryReport& report, const FrameRecord& frame,
-                    std::uint64_t lineNumber) override;
+    void FrameAdded(const FrameEvent& event) override;
     void ReportNotDecoded(std::uint64_t lineNumber, ReportError why) override;
     [[nodiscard]] bool StopReading() override { return stop_ && stop_(); }
 
@@ -60,6 +59,11 @@ class BatchOutput {
   void Tell(const std::string& about, const std::string& text);
   // The rows so far go out at once.
   void Flush() { std::fflush(out_); }
+  // The observers of a run over `log`, for `session`: `observer`, and the session's pass tally
+  // when the summary asks for it.
+  [[nodiscard]] RunObservers ObserversOf(Observer& observer, DecoderSession& session) const {
+    return {&observer, summary_ ? &session.passTally : nullptr};
+  }
 
  private:
   // The summary line, and the pass summary with --summary, where summaries go.
@@ -75,7 +79,6 @@ class BatchOutput {
   bool summary_;
   const DecoderSession& session_;
   bool headerDone_ = false;
-  PassTally tally_;  // the run in progress, entry by entry as they arrive
 };
 
 // The summary line of a run: "LOG: 3 frames, 4 tagged lines, 1 report not decoded", with

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/line_decoder.h"
+
 namespace vesk {
 namespace {
 
@@ -50,6 +52,10 @@ void PassTally::Add(std::string_view label, const std::array<float, kChannelCoun
     }
   }
   previous_ = sequence;
+}
+
+void PassTally::FrameAdded(const FrameEvent& event) {
+  Add(event.report.Label(), event.frame.Values, event.heard);
 }
 
 std::optional<std::uint64_t> PassTally::LossTenthsPercent() const {

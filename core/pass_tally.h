@@ -7,6 +7,7 @@
 
 #include "core/channels.h"
 #include "core/heard_time.h"
+#include "core/run_observer.h"
 
 namespace vesk {
 
@@ -32,8 +33,13 @@ struct ChannelFigures {
 // Each step is taken from the numbered frame just before, so a late frame (004 003 005) is one
 // out of order and one missed. Other labels ("T#MIC") are counted as not numbered and take no
 // part in the steps; every entry counts as heard and for the channel figures and the times.
-class PassTally {
+// As an observer of a run, it counts that run's frames as they arrive, from nothing at its start.
+class PassTally : public RunObserver {
  public:
+  [[nodiscard]] unsigned PerLineHooks() const override { return kFrames; }
+  void RunStarted() override { *this = PassTally(); }
+  void FrameAdded(const FrameEvent& event) override;
+
   // Counts one list entry: its label, its five values as stored and the time it was heard.
   void Add(std::string_view label, const std::array<float, kChannelCount>& values, HeardTime heard);
 

@@ -25,7 +25,9 @@ RunOutcome Listening::Start(std::int64_t nowMs) {
                                  : outcome.problems.back().reason);
     return outcome;
   }
-  // Listening from here on; the link tells when it cannot reach the TNC.
+  // Listening from here on; the link tells when it cannot reach the TNC. The lines the run reads
+  // from now on are the link's.
+  run_.SetSource(link_.Address().text, SourceKind::kLink);
   state_ = State::kListening;
   link_.Start(nowMs);
   return outcome;
@@ -49,7 +51,7 @@ void Listening::PacketHeard(std::string_view text) {
     return;
   }
   events_.LookStarting();
-  const DecodeRun::Appended appended = run_.Look();
+  const FollowedRun::Appended appended = run_.Look();
   events_.Looked(appended);
   if (!run_.Following()) End(run_.EndReason());
 }

@@ -208,7 +208,7 @@ void Form1::OpenLog(const QString& chosen) {
     return;
   }
   const std::uint64_t open = BeginOpen(chosen);
-  auto run = std::make_unique<FollowedRun>(session_, *this, sideFiles_);
+  auto run = std::make_unique<FollowedRun>(session_, Observers(), sideFiles_);
   newestFirst_ = followLog_;
   const RunOutcome outcome = run->Run(session_.SelectedPath, followLog_);
   newestFirst_ = false;
@@ -280,7 +280,6 @@ void Form1::RunStarted() {
   progressShownAt_ = -1;
   platform_.pointer->SetBusy();
   frameListModel_->Clear();
-  tally_ = PassTally();
   SetLineText(ui_.text3[1], QStringLiteral("ASCII"));
   ui_.richTextBox1->BeginRun();
 }
@@ -290,11 +289,8 @@ void Form1::TaggedLine(std::string_view line) {
   ui_.richTextBox1->AppendLogText("\n", kBlue);
 }
 
-void Form1::FrameAdded(const TelemetryReport& report, const FrameRecord& frame,
-                       std::uint64_t /*lineNumber*/) {
+void Form1::FrameAdded(const FrameEvent& /*event*/) {
   frameListModel_->Append();  // the model reads the label from the frame list
-  const FrameList& list = session_.frameList;
-  tally_.Add(report.Label(), frame.Values, list.HeardAt(list.Count() - 1));
 }
 
 void Form1::ReadProgress(std::uint64_t bytesRead, std::uint64_t logSize) {
@@ -409,15 +405,15 @@ void Form1::PassChanged() {
   ui_.menuPassSummary->setEnabled(frames);
   ui_.menuSaveChart->setEnabled(frames);
   if (summary_ && summary_->isVisible()) {
-    summary_->ShowSummary(
-        FromWindows1252(PassSummaryText(tally_, session_.channels, session_.decimalMark)));
+    summary_->ShowSummary(FromWindows1252(
+        PassSummaryText(session_.passTally, session_.channels, session_.decimalMark)));
   }
 }
 
 void Form1::PassSummaryCommand() {
   if (!summary_) summary_ = new PassSummaryWindow(this);
-  summary_->ShowSummary(
-      FromWindows1252(PassSummaryText(tally_, session_.channels, session_.decimalMark)));
+  summary_->ShowSummary(FromWindows1252(
+      PassSummaryText(session_.passTally, session_.channels, session_.decimalMark)));
   summary_->show();
   summary_->raise();
   summary_->activateWindow();

@@ -64,7 +64,7 @@ void Form1::LookStarting() {
   ui_.richTextBox1->BeginRun(LogPane::Insert::kAtEnd);
 }
 
-void Form1::TakeAppended(const DecodeRun::Appended& appended) {
+void Form1::TakeAppended(const FollowedRun::Appended& appended) {
   ui_.richTextBox1->EndRun();
   frameListModel_->Publish();
   const std::size_t before = framesBefore_;
@@ -159,7 +159,7 @@ QString Form1::Listen(const QString& address, const QString& baud, const QString
 
   // As an open command: another run, a new status line, the channels labelled afresh.
   const std::uint64_t open = BeginOpen(path);
-  auto run = std::make_unique<FollowedRun>(session_, *this, sideFiles_);
+  auto run = std::make_unique<FollowedRun>(session_, Observers(), sideFiles_);
   auto* listener = new TncListener(*tnc, session_.SelectedPath, *run, this);
   newestFirst_ = true;
   const RunOutcome outcome = listener->Start();

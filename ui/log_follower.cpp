@@ -21,7 +21,7 @@ void LogFollower::Look() {
   if (!run_.Following() || looking_) return;
   looking_ = true;
   emit LookStarting();
-  const DecodeRun::Appended appended = run_.Look();
+  const FollowedRun::Appended appended = run_.Look();
   looking_ = false;
   if (!run_.Following()) Quit();
   emit Looked(appended);
@@ -35,7 +35,7 @@ void LogFollower::Stop(bool decodeHeldLine) {
     return;
   }
   emit LookStarting();
-  const DecodeRun::Appended appended = run_.Stop(true);
+  const FollowedRun::Appended appended = run_.Stop(true);
   emit Looked(appended);
 }
 

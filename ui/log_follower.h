@@ -2,7 +2,6 @@
 
 #include <QObject>
 
-#include "core/decode_run.h"
 #include "core/followed_run.h"
 
 class QFileSystemWatcher;
@@ -33,7 +32,7 @@ class LogFollower : public QObject {
   void LookStarting();
   // After the run has read; `appended` says what it found. The run's state tells how following
   // stands now.
-  void Looked(const vesk::DecodeRun::Appended& appended);
+  void Looked(const vesk::FollowedRun::Appended& appended);
 
  private:
   void Quit();

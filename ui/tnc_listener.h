@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "core/decode_run.h"
 #include "core/followed_run.h"
 #include "live/listening.h"
 
@@ -34,7 +33,7 @@ class TncListener : public QObject {
  signals:
   // As LogFollower's: the run reads the line just written, and has read it.
   void LookStarting();
-  void Looked(const vesk::DecodeRun::Appended& appended);
+  void Looked(const vesk::FollowedRun::Appended& appended);
   // The link came up or went down (or failed again), a frame was not understood, or listening
   // ended by itself.
   void Changed();
@@ -45,7 +44,7 @@ class TncListener : public QObject {
    public:
     explicit Relay(TncListener& listener) : listener_(listener) {}
     void LookStarting() override { emit listener_.LookStarting(); }
-    void Looked(const DecodeRun::Appended& appended) override { emit listener_.Looked(appended); }
+    void Looked(const FollowedRun::Appended& appended) override { emit listener_.Looked(appended); }
     // Every try that fails is told: the status line shows the wait chosen for the next.
     void LinkChanged(bool /*repeated*/) override { emit listener_.Changed(); }
     void FrameNotUnderstood(std::string_view /*reason*/) override { emit listener_.Changed(); }

@@ -29,11 +29,12 @@ class Recorder : public RunObserver {
   void TaggedLine(std::string_view line) override {
     events.push_back("tagged " + std::string(line));
   }
-  void FrameAdded(const TelemetryReport& report, const FrameRecord& frame,
-                  std::uint64_t line) override {
-    // The frame handed over is the one just stored for the report.
-    EXPECT_EQ(frame.Text, report.ReportText);
-    events.push_back("frame " + std::string(report.Label()) + " @" + std::to_string(line));
+  void FrameAdded(const FrameEvent& e) override {
+    // The frame handed over is the one just stored for the report, from the line handed over.
+    EXPECT_EQ(e.frame.Text, e.report.ReportText);
+    EXPECT_NE(e.line.find(e.report.ReportText), std::string_view::npos);
+    events.push_back("frame " + std::string(e.report.Label()) + " @" +
+                     std::to_string(e.lineNumber));
   }
   void RunFinished(std::size_t count) override {
     events.push_back("finished " + std::to_string(count));
@@ -47,13 +48,14 @@ class Recorder : public RunObserver {
 class DecodeRunTest : public ::testing::Test {
  protected:
   RunOutcome Run(const std::string& name) {
-    return DecodeLogFile(session, dir.Path(name), recorder, files);
+    return FollowedRun(session, {&recorder}, files).Run(dir.Path(name), false);
   }
   // The tagged lines a run over `bytes` sees, fed in pieces of `piece` bytes.
   std::vector<std::string> LinesOf(const std::string& bytes, std::size_t piece) {
     session.WriteTLMFile = session.WriteRawFile = false;
     Recorder lines;
-    DecodeLog(session, *std::make_unique<PieceSource>(bytes, piece), "log", lines, files);
+    PieceSource source(bytes, piece);
+    DecodeLogFile(session, source, "log", {&lines}, files);
     std::vector<std::string> tagged;
     for (const std::string& e : lines.events) {
       if (e.rfind("tagged ", 0) == 0) tagged.push_back(e.substr(7));
@@ -194,7 +196,8 @@ TEST_F(DecodeRunTest, TaggedLinesAndTheirNumbersHoldAtEveryReadBoundary) {
     SCOPED_TRACE(c.name);
     for (std::size_t piece = 1; piece <= c.bytes.size(); ++piece) {
       Recorder events;
-      DecodeLog(session, *std::make_unique<PieceSource>(c.bytes, piece), "log", events, files);
+      PieceSource source(c.bytes, piece);
+      DecodeLogFile(session, source, "log", {&events}, files);
       std::vector<std::string> seen;
       for (const std::string& e : events.events) {
         if (e.rfind("tagged ", 0) == 0 || e.rfind("frame ", 0) == 0) seen.push_back(e);
@@ -316,7 +319,8 @@ class FillingFiles : public DiskSideFiles {
 TEST_F(DecodeRunTest, FailedAppendStopsThatFileOnly) {
   WriteBytes(dir.Path("pass.txt"), "VESK T#001,1,1,1,1,1,1\nVESK T#002,1,1,1,1,1,1\nVESK x\n");
   FillingFiles filling(session.channels, session.decimalMark);
-  const RunOutcome outcome = DecodeLogFile(session, dir.Path("pass.txt"), recorder, filling);
+  const RunOutcome outcome =
+      FollowedRun(session, {&recorder}, filling).Run(dir.Path("pass.txt"), false);
   EXPECT_EQ(filling.calls, 2);
   EXPECT_EQ(outcome.frameCount, 2u);
   ASSERT_EQ(outcome.problems.size(), 1u);
@@ -330,7 +334,7 @@ TEST_F(DecodeRunTest, ReadErrorEndsTheRunAndKeepsWhatWasDecoded) {
   session.WriteTLMFile = session.WriteRawFile = false;
   PieceSource source("VESK T#001,1,1,1,1,1,1\r\nVESK T#002,1,1,1,1,1,1\r\nVESK T#003,1,1", 7,
                      /*failAtEnd=*/true);
-  const RunOutcome outcome = DecodeLog(session, source, "pass.txt", recorder, files);
+  const RunOutcome outcome = DecodeLogFile(session, source, "pass.txt", {&recorder}, files);
   EXPECT_EQ(outcome.frameCount, 2u);
   EXPECT_FALSE(outcome.Clean());
   ASSERT_EQ(outcome.problems.size(), 1u);
@@ -353,14 +357,13 @@ class FollowTest : public DecodeRunTest {
     WriteBytes(other.Path("pass.txt"), bytes);
     DecoderSession fresh;
     DiskSideFiles sideFiles(fresh.channels, fresh.decimalMark);
-    RunObserver quiet;
-    DecodeLogFile(fresh, other.Path("pass.txt"), quiet, sideFiles);
+    FollowedRun(fresh, {}, sideFiles).Run(other.Path("pass.txt"), false);
     return {ReadBytes(other.Path("pass.tlm")), ReadBytes(other.Path("pass.raw"))};
   }
   std::pair<std::string, std::string> SideFiles() {
     return {ReadBytes(dir.Path("pass.tlm")), ReadBytes(dir.Path("pass.raw"))};
   }
-  DecodeRun* running = nullptr;
+  FollowedRun* running = nullptr;
 
   // Whether this process still has the log open.
   bool LogOpen() {
@@ -381,7 +384,7 @@ TEST_F(FollowTest, AppendedPiecesGiveWhatAFullRunOverTheBytesSoFarGives) {
       "\r\nother\r\nVESK T#004,2,2,2,2,2,2 held at the end",
   };
   Append(pieces[0]);
-  DecodeRun run(session, recorder, files);
+  FollowedRun run(session, {&recorder}, files);
   run.Run(dir.Path("pass.txt"), true);
   ASSERT_TRUE(run.Following());
   std::string written = pieces[0];
@@ -391,7 +394,7 @@ TEST_F(FollowTest, AppendedPiecesGiveWhatAFullRunOverTheBytesSoFarGives) {
     if (i > 0) {
       Append(pieces[i]);
       written += pieces[i];
-      const DecodeRun::Appended appended = run.ReadAppended();
+      const FollowedRun::Appended appended = run.Look();
       EXPECT_TRUE(appended.ended.empty()) << appended.ended;
       EXPECT_TRUE(appended.problems.empty());
     }
@@ -401,7 +404,7 @@ TEST_F(FollowTest, AppendedPiecesGiveWhatAFullRunOverTheBytesSoFarGives) {
   }
   // Switching the follow off decodes the held line as the last line of a run, and closes.
   EXPECT_TRUE(LogOpen());
-  const DecodeRun::Appended last = run.StopFollowing(true);
+  const FollowedRun::Appended last = run.Stop(true);
   EXPECT_EQ(last.lines, 1u);
   EXPECT_FALSE(run.Following());
   EXPECT_FALSE(LogOpen());
@@ -414,7 +417,7 @@ TEST_F(FollowTest, AppendedPiecesGiveWhatAFullRunOverTheBytesSoFarGives) {
   }
   EXPECT_EQ(added, (std::vector<std::string>{"frame T#001 @2", "frame T#002 @3", "frame T#003 @5",
                                              "frame T#004 @7"}));
-  EXPECT_EQ(run.ReadAppended().lines, 0u);  // a run that no longer follows reads nothing
+  EXPECT_EQ(run.Look().lines, 0u);  // a run that no longer follows reads nothing
 }
 
 TEST_F(FollowTest, FollowingEndsWhenTheLogIsTruncatedOrReplaced) {
@@ -438,7 +441,7 @@ TEST_F(FollowTest, FollowingEndsWhenTheLogIsTruncatedOrReplaced) {
        [this] {
          std::filesystem::remove(dir.Path("pass.txt"));
          // Between the two steps of a rotation: the old file is followed on.
-         EXPECT_EQ(running->ReadAppended().ended, "");
+         EXPECT_EQ(running->Look().ended, "");
          EXPECT_TRUE(running->Following());
          WriteBytes(dir.Path("pass.txt"), "");
        },
@@ -447,11 +450,11 @@ TEST_F(FollowTest, FollowingEndsWhenTheLogIsTruncatedOrReplaced) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WriteBytes(dir.Path("pass.txt"), "VESK T#001,1,1,1,1,1,1\r\n");
-    DecodeRun run(session, recorder, files);
+    FollowedRun run(session, {&recorder}, files);
     run.Run(dir.Path("pass.txt"), true);
     running = &run;
     c.change();
-    const DecodeRun::Appended appended = run.ReadAppended();
+    const FollowedRun::Appended appended = run.Look();
     EXPECT_EQ(appended.ended, c.reason);
     EXPECT_FALSE(run.Following());
     EXPECT_FALSE(LogOpen());
@@ -461,7 +464,7 @@ TEST_F(FollowTest, FollowingEndsWhenTheLogIsTruncatedOrReplaced) {
 
 TEST_F(FollowTest, ARunWithoutFollowingDecodesTheLastLineAndCloses) {
   WriteBytes(dir.Path("pass.txt"), "VESK T#001,1,1,1,1,1,1");
-  DecodeRun run(session, recorder, files);
+  FollowedRun run(session, {&recorder}, files);
   EXPECT_EQ(run.Run(dir.Path("pass.txt"), false).frameCount, 1u);
   EXPECT_FALSE(run.Following());
   EXPECT_FALSE(LogOpen());
@@ -469,7 +472,7 @@ TEST_F(FollowTest, ARunWithoutFollowingDecodesTheLastLineAndCloses) {
 
 TEST_F(FollowTest, TheStateTellsWhenTheLogsNameIsGoneAndWhyFollowingEnded) {
   WriteBytes(dir.Path("pass.txt"), "VESK T#001,1,1,1,1,1,1\r\n");
-  FollowedRun run(session, recorder, files);
+  FollowedRun run(session, {&recorder}, files);
   EXPECT_EQ(run.WaitMs(), -1);
   run.Run(dir.Path("pass.txt"), true);
   EXPECT_EQ(run.CurrentState(), FollowedRun::State::kFollowing);
@@ -522,7 +525,7 @@ TEST_F(FollowTest, FollowingResumesAfterARunOnlyWhereNothingWasDecodedTorn) {
     std::filesystem::remove(dir.Path("old.txt"));
     session.WriteRawFile = true;
     WriteBytes(dir.Path("pass.txt"), c.log);
-    FollowedRun run(session, recorder, files);
+    FollowedRun run(session, {&recorder}, files);
     run.Run(dir.Path("pass.txt"), false);
     c.change();
     EXPECT_EQ(run.Resume(), c.why);

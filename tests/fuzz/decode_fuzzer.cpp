@@ -63,7 +63,7 @@ class MemorySideFiles : public SideFileWriter {
 class Recorder : public RunObserver {
  public:
   void TaggedLine(std::string_view line) override { tagged.emplace_back(line); }
-  void FrameAdded(const TelemetryReport&, const FrameRecord&, std::uint64_t) override { ++frames; }
+  void FrameAdded(const FrameEvent&) override { ++frames; }
   std::vector<std::string> tagged;
   std::size_t frames = 0;
 };
@@ -243,7 +243,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   PieceSource source(std::string(log), piece);
   MemorySideFiles files(session);
   Recorder recorder;
-  const RunOutcome outcome = DecodeLog(session, source, "log", recorder, files);
+  const RunOutcome outcome = DecodeLogFile(session, source, "log", {&recorder}, files);
 
   Check(outcome.Clean());
   std::vector<std::string> expected;

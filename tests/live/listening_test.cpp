@@ -25,7 +25,7 @@ std::string Telemetry(int seq) {
 class Told : public Listening::Events {
  public:
   void LookStarting() override { seen.push_back("look"); }
-  void Looked(const DecodeRun::Appended& appended) override {
+  void Looked(const FollowedRun::Appended& appended) override {
     seen.push_back("looked " + std::to_string(appended.lines));
   }
   void LinkChanged(bool repeated) override { seen.push_back(repeated ? "again" : "changed"); }
@@ -47,8 +47,7 @@ class ListeningTest : public ::testing::Test {
   TempDir dir;
   DecoderSession session;
   DiskSideFiles files{session.channels, session.decimalMark};
-  RunObserver quiet;
-  FollowedRun run{session, quiet, files};
+  FollowedRun run{session, {}, files};
   Told told;
   LogRecorder::Clock clock = [] { return std::time_t{1798105632}; };  // 2026-12-24T09:47:12Z
 };
