@@ -29,7 +29,9 @@ class BatchOutput {
    public:
     Observer(BatchOutput& output, const std::string& log, std::function<bool()> stop = {});
     // The rows are its only per-line work.
-    [[nodiscard]] unsigned PerLineHooks() const override { return output_.csv_ ? kFrames : kNoLine; }
+    [[nodiscard]] unsigned PerLineHooks() const override {
+      return output_.csv_ ? kFrames : kNoLine;
+    }
     void RunStarted() override;
     void FrameAdded(const FrameEvent& event) override;
     void ReportNotDecoded(std::uint64_t lineNumber, ReportError why) override;

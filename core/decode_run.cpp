@@ -72,7 +72,7 @@ std::optional<std::string> DecodeRun::Read(ByteSource& log, bool progress, bool&
     if (n < 0) return "read error after line " + std::to_string(Lines()) + ": " + error;
     if (n == 0) return std::nullopt;
     splitter_->Feed(std::string_view(buffer_.get(), static_cast<std::size_t>(n)),
-                   [this](std::string_view line) { Handle(line); });
+                    [this](std::string_view line) { Handle(line); });
     if (!progress) continue;
     bytesRead += static_cast<std::uint64_t>(n);
     observers_.ReadProgress(bytesRead, log.Size());
