@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/channels.h"
+#include "core/heard_time.h"
 #include "core/session.h"
 #include "report/side_files.h"
 #include "tests/piece_source.h"
@@ -342,6 +343,79 @@ TEST_F(DecodeRunTest, ReadErrorEndsTheRunAndKeepsWhatWasDecoded) {
             "read error after line 2: Input/output error; the run ended there and kept the "
             "frames decoded so far");
   EXPECT_EQ(recorder.events.back(), "finished 2");
+}
+
+// Writes down every frame event as one line of text.
+class EventText : public RunObserver {
+ public:
+  explicit EventText(unsigned hooks = kEveryLine) : hooks_(hooks) {}
+  [[nodiscard]] unsigned PerLineHooks() const override { return hooks_; }
+  void RunStarted() override { seen.push_back("started"); }
+  void TaggedLine(std::string_view /*line*/) override { seen.push_back("tagged"); }
+  void FrameAdded(const FrameEvent& e) override {
+    seen.push_back(std::string(e.report.Label()) + " @" + std::to_string(e.lineNumber) + " " +
+                   HeardTimeText(e.heard) + " [" + std::string(e.line) + "] from " +
+                   std::string(e.source) + (e.sourceKind == SourceKind::kLog ? " (log)" : "") +
+                   " station " + std::string(e.Station()));
+  }
+  void RunFinished(std::size_t count) override {
+    seen.push_back("finished " + std::to_string(count));
+  }
+  std::vector<std::string> seen;
+
+ private:
+  unsigned hooks_;
+};
+
+TEST_F(DecodeRunTest, EachFrameEventCarriesItsLineTimeSourceAndStation) {
+  WriteBytes(dir.Path("pass.txt"),
+             "2026-12-24T09:47:12Z DL1ABC>APRS,qAR,DL2XYZ:VESK T#001,1,1,1,1,1,1\r\n"
+             "untagged\r\n"
+             "2026-12-24 09:48:00.5 DL1ABC>APRS,TCPIP*,qAC,T2EU:VESK T#002,1,1,1,1,1,1\r\n"
+             "VESK T#003,1,1,1,1,1,1");
+  EventText events;
+  FollowedRun(session, {&events}, files).Run(dir.Path("pass.txt"), false);
+  const std::string from = " from " + dir.Path("pass.txt") + " (log) station ";
+  EXPECT_EQ(events.seen, (std::vector<std::string>{
+                             "started", "tagged",
+                             "T#001 @1 2026-12-24T09:47:12Z [2026-12-24T09:47:12Z "
+                             "DL1ABC>APRS,qAR,DL2XYZ:VESK T#001,1,1,1,1,1,1]" +
+                                 from + "DL2XYZ",
+                             "tagged",
+                             "T#002 @3 2026-12-24T09:48:00.500 [2026-12-24 09:48:00.5 "
+                             "DL1ABC>APRS,TCPIP*,qAC,T2EU:VESK T#002,1,1,1,1,1,1]" +
+                                 from + "APRS-IS",
+                             "tagged", "T#003 @4  [VESK T#003,1,1,1,1,1,1]" + from, "finished 3"}));
+}
+
+// Every observer of a run hears the run's start and end, in the order they were added, and only
+// the per-line notifications it takes; a null observer is left out.
+TEST_F(DecodeRunTest, EachObserverHearsThePerLineNotificationsItTakes) {
+  EventText all;
+  EventText frames(RunObserver::kFrames);
+  EventText ends(RunObserver::kNoLine);
+  PieceSource source("VESK T#001,1,1,1,1,1,1\r\nVESK beacon\r\n", 64);
+  session.WriteTLMFile = session.WriteRawFile = false;
+  DecodeLogFile(session, source, "log", {&ends, nullptr, &frames, &all}, files);
+  const std::string frame = "T#001 @1  [VESK T#001,1,1,1,1,1,1] from log (log) station ";
+  EXPECT_EQ(all.seen,
+            (std::vector<std::string>{"started", "tagged", frame, "tagged", "finished 1"}));
+  EXPECT_EQ(frames.seen, (std::vector<std::string>{"started", frame, "finished 1"}));
+  EXPECT_EQ(ends.seen, (std::vector<std::string>{"started", "finished 1"}));
+}
+
+// The session's pass tally, attached to each run, counts that run's frames and no earlier ones.
+TEST_F(DecodeRunTest, ThePassTallyCountsTheRunItIsAttachedTo) {
+  WriteBytes(dir.Path("a.txt"), "VESK T#001,1,1,1,1,1,1\r\nVESK T#003,1,1,1,1,1,1\r\n");
+  WriteBytes(dir.Path("b.txt"), "2026-12-24T09:47:12Z VESK T#010,4,1,1,1,1,1\r\n");
+  FollowedRun(session, {&session.passTally}, files).Run(dir.Path("a.txt"), false);
+  EXPECT_EQ(session.passTally.Heard(), 2u);
+  EXPECT_EQ(session.passTally.Missed(), 1u);
+  FollowedRun(session, {&session.passTally}, files).Run(dir.Path("b.txt"), false);
+  EXPECT_EQ(session.passTally.Heard(), 1u);
+  EXPECT_EQ(session.passTally.Missed(), 0u);
+  EXPECT_EQ(HeardTimeText(session.passTally.First()), "2026-12-24T09:47:12Z");
+  EXPECT_EQ(session.passTally.Channel(0).max, session.frames[10].Values[0]);
 }
 
 // A followed log that the receiver writes piece by piece.

@@ -36,6 +36,16 @@ class Told : public Listening::Events {
   std::vector<std::string> seen;
 };
 
+// Records where each frame came from.
+class Sources : public RunObserver {
+ public:
+  void FrameAdded(const FrameEvent& e) override {
+    seen.push_back(std::string(e.report.Label()) + " " + std::string(e.source) +
+                   (e.sourceKind == SourceKind::kLink ? " (link)" : " (log)"));
+  }
+  std::vector<std::string> seen;
+};
+
 class ListeningTest : public ::testing::Test {
  protected:
   TncAddress Local() {
@@ -47,7 +57,8 @@ class ListeningTest : public ::testing::Test {
   TempDir dir;
   DecoderSession session;
   DiskSideFiles files{session.channels, session.decimalMark};
-  FollowedRun run{session, {}, files};
+  Sources sources;
+  FollowedRun run{session, {&sources}, files};
   Told told;
   LogRecorder::Clock clock = [] { return std::time_t{1798105632}; };  // 2026-12-24T09:47:12Z
 };
@@ -79,6 +90,11 @@ TEST_F(ListeningTest, EveryPacketHeardIsALineOfTheLogDecodedAtOnce) {
   EXPECT_EQ(told.seen, (std::vector<std::string>{"changed", "look", "looked 2", "look", "looked 1",
                                                  "dropped not a UI frame"}));
   EXPECT_EQ(session.frameList.Count(), 3u);
+  // The LOG's lines so far are the log's frames, the packets' lines the link's.
+  const std::string address = "127.0.0.1:" + std::to_string(server.Port());
+  EXPECT_EQ(sources.seen,
+            (std::vector<std::string>{"T#000 " + log + " (log)", "T#001 " + address + " (link)",
+                                      "T#002 " + address + " (link)"}));
   EXPECT_EQ(std::make_pair(ReadBytes(dir.Path("vesk.tlm")), ReadBytes(dir.Path("vesk.raw"))),
             OrdinaryRunOver(log));
   EXPECT_EQ(listening.PacketsHeard(), 2u);
