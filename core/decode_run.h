@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/line_decoder.h"
 #include "core/run_observer.h"
@@ -49,6 +50,7 @@ class DecodeRun {
 
   // From here on the frames come from `source`.
   void SetSource(std::string source, SourceKind kind);
+  // A problem found outside the steps, such as a log that cannot be opened.
   void AddProblem(RunProblem problem) { outcome_.problems.push_back(std::move(problem)); }
 
   // Whether a line without its end mark is held.
