@@ -13,6 +13,7 @@
 
 #include <string>
 
+#include "live/link_status.h"
 #include "live/tnc_address.h"
 #include "ui/look/text_codec.h"
 
@@ -88,8 +89,15 @@ void ListenDialog::Browse() {
 
 void ListenDialog::accept() {
   std::string error;
-  if (!ParseTncAddress(ToLocalBytes(address_->text().trimmed()), error)) {
+  const std::optional<TncAddress> tnc =
+      ParseTncAddress(ToLocalBytes(address_->text().trimmed()), error);
+  if (!tnc) {
     problem_->setText(FromLocalBytes(error));
+    address_->setFocus();
+    return;
+  }
+  if (const std::optional<std::string> refused = RefusedTncText(*tnc)) {
+    problem_->setText(FromLocalBytes(*refused));
     address_->setFocus();
     return;
   }
