@@ -1,9 +1,11 @@
 #include "cli/batch_output.h"
 
+#include <optional>
 #include <utility>
 
 #include "cli/csv_rows.h"
 #include "core/code_page.h"
+#include "core/report_damage.h"
 #include "report/pass_summary.h"
 
 namespace vesk {
@@ -26,8 +28,17 @@ void BatchOutput::Observer::RunStarted() {
 }
 
 void BatchOutput::Observer::FrameAdded(const FrameEvent& event) {
-  output_.Put(output_.out_,
-              CsvRow(csvLog_, event.lineNumber, event.report, event.frame, event.heard));
+  const std::optional<ReportDamage> damage = FindDamage(event.report);
+  if (damage && output_.verbose_) {
+    output_.Put(
+        output_.err_,
+        log_ + ":" + std::to_string(event.lineNumber) + ": report damaged: " +
+            Windows1252ToUtf8(DamageText(*damage, event.report, output_.session_.channels)) + "\n");
+  }
+  if (output_.csv_) {
+    output_.Put(output_.out_, CsvRow(csvLog_, event.lineNumber, event.report, event.frame,
+                                     event.heard, damage.has_value()));
+  }
 }
 
 void BatchOutput::Observer::ReportNotDecoded(std::uint64_t lineNumber, ReportError why) {
@@ -37,7 +48,7 @@ void BatchOutput::Observer::ReportNotDecoded(std::uint64_t lineNumber, ReportErr
 }
 
 void BatchOutput::Problems(const std::vector<RunProblem>& problems) {
-  Flush();
+  FlushAsItComes();
   for (const RunProblem& problem : problems) {
     Put(err_, "vesk-decoder-cli: " + problem.path + ": " + problem.reason + "\n");
   }
@@ -66,7 +77,7 @@ int BatchOutput::ListeningDone(const std::string& log, const RunOutcome& outcome
 void BatchOutput::PutSummary(const std::string& log, const RunOutcome& outcome,
                              std::string_view more) {
   std::FILE* to = csv_ ? err_ : out_;
-  Put(to, SummaryLine(log, outcome, more));
+  Put(to, SummaryLine(log, outcome, session_.sourceCall.has_value(), more));
   // The tool's own text, for a terminal: its em dash and degree sign in UTF-8.
   if (summary_) {
     Put(to, Windows1252ToUtf8(
@@ -75,16 +86,21 @@ void BatchOutput::PutSummary(const std::string& log, const RunOutcome& outcome,
 }
 
 void BatchOutput::Tell(const std::string& text) {
-  Flush();
+  FlushAsItComes();
   Put(err_, "vesk-decoder-cli: " + text + "\n");
 }
 
-std::string SummaryLine(const std::string& log, const RunOutcome& outcome, std::string_view more) {
+std::string SummaryLine(const std::string& log, const RunOutcome& outcome, bool fromOtherStations,
+                        std::string_view more) {
   std::string line = log + ": ";
   line += outcome.frameCount == 0 ? std::string("no VESK frames found")
                                   : Counted(outcome.frameCount, "frame", "frames");
   line += ", " + Counted(outcome.taggedLines, "tagged line", "tagged lines");
   line += ", " + Counted(outcome.reportsNotDecoded, "report not decoded", "reports not decoded");
+  if (fromOtherStations) {
+    line += ", " + Counted(outcome.otherStations, "tagged line from other stations",
+                           "tagged lines from other stations");
+  }
   if (!more.empty()) line += ", " + std::string(more);
   return line + "\n";
 }

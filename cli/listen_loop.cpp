@@ -28,6 +28,7 @@ class ToolEvents : public Listening::Events {
     if (repeated || listening_->CurrentState() != Listening::State::kDown) return;
     output_.Tell(LinkDownText(*listening_));
   }
+  void NewLog() override { output_.Tell(listening_->LogPath(), kNewLogText); }
   void FrameNotUnderstood(std::string_view reason) override {
     if (verbose_) output_.Tell(FrameNotUnderstoodText(*listening_, reason));
   }

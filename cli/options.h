@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/source_call.h"
 #include "live/tnc_address.h"
 
 namespace vesk {
@@ -17,6 +18,7 @@ struct BatchOptions {
   bool follow = false;
   bool summary = false;            // the pass summary after each log's summary line
   std::optional<TncAddress> kiss;  // --kiss: listen to this TNC and write its packets to the LOG
+  std::optional<CallPattern> sourceCall;  // --source-call: decode only this station's lines
   std::vector<std::string> logs;
 };
 
@@ -30,11 +32,11 @@ struct ParsedCommand {
 };
 
 // Reads the arguments after the program name. Arguments that do not start with "-" (and every
-// argument after "--", and "-" alone) are LOGs; --kiss and --baud take the next argument as
-// their value. An unknown option, no LOG, --follow or --kiss with more than one LOG, --kiss with
-// --follow, a TNC address or baud rate that does not parse (with the parse's sentence), and
-// --baud without --kiss or with a TCP address are usage errors: status 2, the reason and the
-// usage text in `err`.
+// argument after "--", and "-" alone) are LOGs; --kiss, --baud and --source-call take the next
+// argument as their value. An unknown option, no LOG, --follow or --kiss with more than one LOG,
+// --kiss with --follow, a TNC address, baud rate or call that does not parse (with the parse's
+// sentence), and --baud without --kiss or with a TCP address are usage errors: status 2, the
+// reason and the usage text in `err`.
 // --help and --version answer with status 0 in `out`; arguments after them are not read.
 [[nodiscard]] ParsedCommand ParseBatchCommand(const std::vector<std::string>& args);
 

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/line_splitter.h"
+#include "core/source_call.h"
 
 namespace vesk {
 namespace {
@@ -108,7 +109,11 @@ void DecodeRun::Handle(std::string_view line) {
   ++outcome_.taggedLines;
   observers_.TaggedLine(line);
   ReportError why{};
-  if (const FrameRecord* frame = DecodeReportInto(session_, line, report_, &why)) {
+  // A line from another station is a tagged line without a report: echoed and copied, but
+  // never decoded into the store.
+  if (session_.sourceCall && !FromSource(*session_.sourceCall, line)) {
+    ++outcome_.otherStations;
+  } else if (const FrameRecord* frame = DecodeReportInto(session_, line, report_, &why)) {
     if (observers_.TakeFrames()) {
       const FrameList& list = session_.frameList;
       observers_.FrameAdded({report_, *frame, list.HeardAt(list.Count() - 1), lineNumber, line,

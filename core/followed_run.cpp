@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
+#include <string_view>
 #include <utility>
 
 #include "core/system_error.h"
@@ -48,6 +50,21 @@ class FileSource : public ByteSource {
   dev_t device_;
   ino_t inode_;
   std::uint64_t& offset_;
+};
+
+// A few bytes of the program's own, read as if they were the log's.
+class TextSource : public ByteSource {
+ public:
+  explicit TextSource(std::string_view text) : text_(text) {}
+  long Read(char* buffer, std::size_t size, std::string& /*error*/) override {
+    const std::size_t n = std::min(size, text_.size());
+    std::copy_n(text_.data(), n, buffer);
+    text_.remove_prefix(n);
+    return static_cast<long>(n);
+  }
+
+ private:
+  std::string_view text_;
 };
 
 }  // namespace
@@ -124,7 +141,15 @@ std::string FollowedRun::Resume() {
 
 FollowedRun::Appended FollowedRun::Look() {
   if (!Following()) return {};
-  Appended appended = Gather([this] { return ReadOn(); });
+  return Ended(Gather([this] { return ReadOn(); }));
+}
+
+FollowedRun::Appended FollowedRun::FollowNewFile(std::uint64_t device, std::uint64_t inode) {
+  if (!Following()) return {};
+  return Ended(Gather([this, device, inode] { return MoveOn(device, inode); }));
+}
+
+FollowedRun::Appended FollowedRun::Ended(Appended appended) {
   if (!appended.ended.empty()) {
     state_ = State::kEnded;
     endReason_ = appended.ended;
@@ -181,6 +206,49 @@ std::string FollowedRun::ReadOn() {
   } else {
     state_ = State::kFollowing;
   }
+  return {};
+}
+
+std::string FollowedRun::MoveOn(std::uint64_t device, std::uint64_t inode) {
+  struct stat old {};
+  if (::fstat(fd_, &old) != 0) {
+    const std::string reason = "cannot look at the log: " + ErrnoText(errno);
+    Close(false);
+    return reason;
+  }
+  FileSource rest(fd_, old, offset_);
+  if (const std::optional<std::string> error = run_.ReadAppended(rest)) {
+    Close(false);
+    return *error;
+  }
+  const int fd = ::open(run_.Path().c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    const std::string reason = "cannot open the log: " + ErrnoText(errno);
+    Close(true);
+    return reason;
+  }
+  struct stat log {};
+  if (::fstat(fd, &log) != 0 || log.st_dev != device || log.st_ino != inode) {
+    ::close(fd);
+    Close(true);
+    return "another file has taken the log's name";
+  }
+  // A half line left in the old file ends there: the new file starts with a line of its own.
+  if (run_.HoldsLine()) {
+    TextSource lineEnd("\r\n");
+    static_cast<void>(run_.ReadAppended(lineEnd));
+  }
+  ::close(fd_);
+  fd_ = fd;
+  device_ = log.st_dev;
+  inode_ = log.st_ino;
+  offset_ = 0;
+  FileSource source(fd_, log, offset_);
+  if (const std::optional<std::string> error = run_.ReadAppended(source)) {
+    Close(false);
+    return *error;
+  }
+  state_ = State::kFollowing;
   return {};
 }
 

@@ -62,6 +62,12 @@ class FollowedRun {
   // line is then decoded, as the last line of a run), or on a read error. While the path names
   // no file, the old file is followed on.
   Appended Look();
+  // The log goes on in a new file under its path, made by its writer after the old one was
+  // moved or removed: reads what is left in the old file, then follows the new one from its
+  // start as the rest of this run (the line count goes on, the side files are appended to). A
+  // held last line of the old file is ended as a line of its own first. Following ends as in
+  // Look, and when the path does not name the file `device`/`inode` (the new one).
+  Appended FollowNewFile(std::uint64_t device, std::uint64_t inode);
   // Ends following by the user's wish and closes the log. With `decodeHeldLine` a held last
   // line is decoded as the last line of a run without following is; otherwise it is dropped.
   Appended Stop(bool decodeHeldLine);
@@ -88,6 +94,10 @@ class FollowedRun {
   Appended Gather(const std::function<std::string()>& step);
   // Reads what the open log holds beyond offset_; why following must end, or empty.
   std::string ReadOn();
+  // FollowNewFile's step; why following must end, or empty.
+  std::string MoveOn(std::uint64_t device, std::uint64_t inode);
+  // Ends a look that ended following.
+  Appended Ended(Appended appended);
   // Ends following with the log closed, its held last line decoded or dropped.
   void Close(bool decodeHeldLine);
 

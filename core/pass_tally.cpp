@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/line_decoder.h"
+#include "core/report_damage.h"
 
 namespace vesk {
 namespace {
@@ -22,13 +23,18 @@ int NumberedSequence(std::string_view label) {
 }  // namespace
 
 void PassTally::Add(std::string_view label, const std::array<float, kChannelCount>& values,
-                    HeardTime heard) {
-  for (std::size_t ch = 0; ch < channels_.size(); ++ch) {
-    ChannelFigures& figures = channels_[ch];
-    const float value = values[ch];
-    figures.min = heard_ == 0 ? value : std::min(figures.min, value);
-    figures.max = heard_ == 0 ? value : std::max(figures.max, value);
-    figures.sum += value;
+                    HeardTime heard, bool damaged) {
+  if (damaged) {
+    ++damaged_;
+  } else {
+    const bool first = Undamaged() == 0;
+    for (std::size_t ch = 0; ch < channels_.size(); ++ch) {
+      ChannelFigures& figures = channels_[ch];
+      const float value = values[ch];
+      figures.min = first ? value : std::min(figures.min, value);
+      figures.max = first ? value : std::max(figures.max, value);
+      figures.sum += value;
+    }
   }
   ++heard_;
   if (heard.Known()) {
@@ -55,7 +61,7 @@ void PassTally::Add(std::string_view label, const std::array<float, kChannelCoun
 }
 
 void PassTally::FrameAdded(const FrameEvent& event) {
-  Add(event.report.Label(), event.frame.Values, event.heard);
+  Add(event.report.Label(), event.frame.Values, event.heard, FindDamage(event.report).has_value());
 }
 
 std::optional<std::uint64_t> PassTally::LossTenthsPercent() const {

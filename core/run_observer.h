@@ -153,6 +153,7 @@ struct RunOutcome {
   std::size_t frameCount = 0;
   std::size_t taggedLines = 0;
   std::size_t reportsNotDecoded = 0;
+  std::size_t otherStations = 0;     // tagged lines left undecoded by the session's source call
   std::vector<RunProblem> problems;  // empty for a clean run
 
   [[nodiscard]] bool Clean() const { return ran && problems.empty(); }

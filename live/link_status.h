@@ -15,7 +15,8 @@ namespace vesk {
 // "vesk-decoder-cli: ").
 
 // The link's part of the status line: "listening to ADDRESS", or while the link is down
-// LinkDownText; either followed by " (3 frames not understood)" when frames were dropped.
+// LinkDownText, or kNewLogText until the first line in a new LOG; either followed by " (3 frames
+// not understood)" when frames were dropped.
 [[nodiscard]] std::string ListeningStatusText(const Listening& listening);
 
 // While the link is down: "ADDRESS: REASON; trying again in N s".

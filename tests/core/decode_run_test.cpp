@@ -132,6 +132,32 @@ TEST_F(DecodeRunTest, DecodesALogAndWritesBothSideFiles) {
   EXPECT_EQ(session.frameList.Count(), 2u);
 }
 
+// A tagged line from another station is echoed and copied as every tagged line is, but not
+// decoded: the store keeps its slot, and no report counts as not decoded.
+TEST_F(DecodeRunTest, SourceCallLeavesOtherStationsLinesUndecoded) {
+  WriteBytes(dir.Path("pass.txt"),
+             "VESK-1>APRS:T#001,125,040,030,010,100,10100000\r\n"
+             "N0CALL-9>APRS::VESK-1   :T#005,200,040,030,010,100,10100000\r\n"
+             "N0CALL-9>APRS::VESK-1   :T#12,bad\r\n");
+  std::string error;
+  session.sourceCall = ParseCallPattern("VESK*", error);
+  const RunOutcome outcome = Run("pass.txt");
+  EXPECT_EQ(
+      recorder.events,
+      (std::vector<std::string>{
+          "started", "tagged VESK-1>APRS:T#001,125,040,030,010,100,10100000", "frame T#001 @1",
+          "tagged N0CALL-9>APRS::VESK-1   :T#005,200,040,030,010,100,10100000",
+          "tagged N0CALL-9>APRS::VESK-1   :T#12,bad", "finished 1"}));
+  EXPECT_EQ(outcome.taggedLines, 3u);
+  EXPECT_EQ(outcome.otherStations, 2u);
+  EXPECT_EQ(outcome.reportsNotDecoded, 0u);
+  EXPECT_TRUE(session.frames[5].Text.empty());
+  EXPECT_EQ(ReadBytes(dir.Path("pass.raw")),
+            "VESK-1>APRS:T#001,125,040,030,010,100,10100000\r\n"
+            "N0CALL-9>APRS::VESK-1   :T#005,200,040,030,010,100,10100000\r\n"
+            "N0CALL-9>APRS::VESK-1   :T#12,bad\r\n");
+}
+
 TEST_F(DecodeRunTest, TheFirstLineEndDecidesHowTheLogReads) {
   struct Case {
     const char* name;
@@ -407,7 +433,7 @@ TEST_F(DecodeRunTest, EachObserverHearsThePerLineNotificationsItTakes) {
 // The session's pass tally, attached to each run, counts that run's frames and no earlier ones.
 TEST_F(DecodeRunTest, ThePassTallyCountsTheRunItIsAttachedTo) {
   WriteBytes(dir.Path("a.txt"), "VESK T#001,1,1,1,1,1,1\r\nVESK T#003,1,1,1,1,1,1\r\n");
-  WriteBytes(dir.Path("b.txt"), "2026-12-24T09:47:12Z VESK T#010,4,1,1,1,1,1\r\n");
+  WriteBytes(dir.Path("b.txt"), "2026-12-24T09:47:12Z VESK T#010,4,1,1,1,1,10100000\r\n");
   FollowedRun(session, {&session.passTally}, files).Run(dir.Path("a.txt"), false);
   EXPECT_EQ(session.passTally.Heard(), 2u);
   EXPECT_EQ(session.passTally.Missed(), 1u);
@@ -534,6 +560,38 @@ TEST_F(FollowTest, FollowingEndsWhenTheLogIsTruncatedOrReplaced) {
     EXPECT_FALSE(LogOpen());
     EXPECT_EQ(session.frameList.Count(), c.frames);
   }
+}
+
+// The log's writer made a new file under its name after the old one was moved: the run reads
+// the old file to its end, then goes on in the new one as the rest of the same run.
+TEST_F(FollowTest, ANewFileUnderTheLogsNameGoesOnAsTheSameRun) {
+  WriteBytes(dir.Path("pass.txt"), "VESK T#001,1,1,1,1,1,1\r\n");
+  FollowedRun run(session, {&recorder}, files);
+  run.Run(dir.Path("pass.txt"), true);
+  Append("VESK T#002,2,2,2,2,2,2\r\nVESK half");  // read before the move
+  std::filesystem::rename(dir.Path("pass.txt"), dir.Path("pass.txt.1"));
+  WriteBytes(dir.Path("pass.txt"), "VESK T#003,3,3,3,3,3,3\r\n");
+  struct stat made {};
+  ASSERT_EQ(::stat(dir.Path("pass.txt").c_str(), &made), 0);
+
+  const FollowedRun::Appended appended = run.FollowNewFile(made.st_dev, made.st_ino);
+  EXPECT_EQ(appended.ended, "");
+  EXPECT_EQ(appended.lines, 3u);  // the half line ends where the old file does
+  EXPECT_EQ(run.CurrentState(), FollowedRun::State::kFollowing);
+  Append("VESK T#004,4,4,4,4,4,4\r\n");
+  EXPECT_EQ(run.Look().lines, 1u);
+  EXPECT_EQ(session.frameList.Count(), 4u);
+  EXPECT_EQ(recorder.events.back(), "frame T#004 @5");
+  EXPECT_EQ(SideFiles(), FullRunOver("VESK T#001,1,1,1,1,1,1\r\nVESK T#002,2,2,2,2,2,2\r\n"
+                                     "VESK half\r\nVESK T#003,3,3,3,3,3,3\r\n"
+                                     "VESK T#004,4,4,4,4,4,4\r\n"));
+
+  // A file under the name that is not the new one the writer made ends following.
+  std::filesystem::remove(dir.Path("pass.txt"));
+  WriteBytes(dir.Path("pass.txt"), "");
+  EXPECT_EQ(run.FollowNewFile(made.st_dev, made.st_ino + 1).ended,
+            "another file has taken the log's name");
+  EXPECT_FALSE(run.Following());
 }
 
 TEST_F(FollowTest, ARunWithoutFollowingDecodesTheLastLineAndCloses) {

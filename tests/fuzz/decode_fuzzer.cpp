@@ -14,6 +14,7 @@
 #include "core/channels.h"
 #include "core/decode_run.h"
 #include "core/number_text.h"
+#include "core/report_damage.h"
 #include "core/session.h"
 #include "live/ax25.h"
 #include "live/kiss.h"
@@ -63,7 +64,11 @@ class MemorySideFiles : public SideFileWriter {
 class Recorder : public RunObserver {
  public:
   void TaggedLine(std::string_view line) override { tagged.emplace_back(line); }
-  void FrameAdded(const FrameEvent&) override { ++frames; }
+  void FrameAdded(const FrameEvent& event) override {
+    ++frames;
+    // The damage check reads the same from the report as from the text its slot keeps.
+    Check(FindDamage(event.report) == FindDamage(std::string_view(event.frame.Text)));
+  }
   std::vector<std::string> tagged;
   std::size_t frames = 0;
 };

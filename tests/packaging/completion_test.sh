@@ -40,6 +40,8 @@ expect "" -- --csv -
 expect "115200 " --kiss /dev/ttyUSB0 --baud 11
 expect "115200 1200 19200 " --kiss /dev/ttyUSB0 --baud 1
 expect "" --kiss -
+expect "" --source-call -
+expect "--summary " --source-call VESK-1 --su
 
 registered=$(complete -p vesk-decoder-cli)
 [[ $registered == *"-o default"* && $registered == *"-F _vesk_decoder_cli"* ]] || {

@@ -11,9 +11,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <optional>
 #include <string>
 
 #include "live/link_status.h"
+#include "live/log_recorder.h"
 #include "live/tnc_address.h"
 #include "ui/look/text_codec.h"
 
@@ -103,6 +105,14 @@ void ListenDialog::accept() {
   }
   if (log_->text().trimmed().isEmpty()) {
     problem_->setText(QStringLiteral("name the log the packets heard are written to"));
+    log_->setFocus();
+    return;
+  }
+  // Told here, while the LOG can still be changed: a FIFO, a folder, a file that cannot be
+  // written, a folder that does not exist.
+  const std::string log = ToLocalBytes(QFileInfo(log_->text()).absoluteFilePath());
+  if (const std::optional<std::string> why = LogWriteProblem(log)) {
+    problem_->setText(FromLocalBytes(log + ": " + *why));
     log_->setFocus();
     return;
   }

@@ -23,7 +23,8 @@ struct ListenSettings {
 
 // "Listen to TNC…": the TNC's address, the baud rate (for a serial device only) and the LOG the
 // packets heard are written to. OK is taken only for an address and a baud rate that parse and
-// a LOG that is named; otherwise the dialog says what is wrong and stays.
+// a LOG that is named and can be listened into (LogWriteProblem); otherwise the dialog says what
+// is wrong and stays.
 class ListenDialog : public QDialog {
   Q_OBJECT
 

@@ -52,6 +52,7 @@ class TncListener : public LiveSource {
       emit listener_.StatusChanged();
     }
     void Ended() override { emit listener_.StatusChanged(); }
+    void NewLog() override { emit listener_.StatusChanged(); }
 
    private:
     TncListener& listener_;

@@ -22,6 +22,7 @@
 
 #include "core/heard_time.h"
 #include "core/number_text.h"
+#include "core/report_damage.h"
 #include "report/pass_summary.h"
 #include "ui/chart/channel_chart.h"
 #include "ui/chart/chart_picture.h"
@@ -397,6 +398,12 @@ QString Form1::PointDescription(int row) const {
   if (ch >= 0) {
     const std::string& unit = session_.channels[static_cast<std::size_t>(ch)].Unit;
     if (!unit.empty()) text += u' ' + FromWindows1252(unit);
+  }
+  // The point shows its sequence number's slot, so the slot's report tells whether it is damaged.
+  const std::int64_t seq = SequenceNumber(list.At(entry));
+  if (seq >= 0 && seq < kFrameSlots &&
+      FindDamage(session_.frames[static_cast<std::size_t>(seq)].Text)) {
+    text += QStringLiteral(" (damaged report)");
   }
   return text;
 }
