@@ -53,7 +53,7 @@ int RunBatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
   DiskSideFiles files(session.channels, session.decimalMark);
   BatchOutput output(out, err, options.csv, options.verbose, options.summary, session,
                      std::int64_t{options.passGapMinutes} * 60000);
-  ToolArchive archive(options, session, output);
+  ToolArchive archive(options, output);
   // A followed run takes the signals from its start: one during the first read ends the run at
   // the next line boundary, with its summary.
   std::optional<SignalWait> signals;
@@ -78,8 +78,9 @@ int RunBatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
       std::function<bool()> stop;
       if (signals) stop = [&signals] { return signals->Stopped(); };
       BatchOutput::Observer printed(output, log, stop);
-      BothObservers observer(printed, archive.StartRun(LogSource(log)));
-      FollowedRun run(session, observer, files);
+      RunObservers observers = output.ObserversOf(printed);
+      if (ArchiveRunObserver* archived = archive.StartRun()) observers.Add(*archived);
+      FollowedRun run(session, std::move(observers), files);
       RunOutcome outcome = run.Run(log, options.follow);
       std::vector<RunProblem> unprinted = outcome.problems;
       std::string ended;
@@ -89,7 +90,7 @@ int RunBatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
         unprinted.clear();
         // Without a watch the log is looked at on the run's timeout alone, which loses nothing.
         notices.Watch(log);
-        ended = FollowUntilStopped(run, notices, *signals, [&](const DecodeRun::Appended& look) {
+        ended = FollowUntilStopped(run, notices, *signals, [&](const FollowedRun::Appended& look) {
           archive.Commit();
           output.Problems(look.problems);
         });

@@ -7,8 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/decode_run.h"
-#include "core/pass_tally.h"
+#include "core/run_observer.h"
 #include "core/session.h"
 #include "report/passes.h"
 
@@ -21,8 +20,9 @@ namespace vesk {
 // `err`.
 class BatchOutput {
  public:
-  // With `summary` (needs `session`'s frame list and channels), each log's summary line is
-  // followed by the summary of each of its passes, cut where `passGapMs` pass without a frame.
+  // With `summary` (needs `session`'s channels, and the pass tallies attached to each run by
+  // ObserversOf), each log's summary line is followed by the summary of each of its passes,
+  // cut where `passGapMs` pass without a frame.
   BatchOutput(std::FILE* out, std::FILE* err, bool csv, bool verbose, bool summary,
               const DecoderSession& session,
               std::int64_t passGapMs = std::int64_t{kDefaultPassGapMinutes} * 60000)
@@ -32,18 +32,19 @@ class BatchOutput {
         verbose_(verbose),
         summary_(summary),
         session_(session),
-        passGapMs_(passGapMs),
         passes_(passGapMs) {}
 
-  // Prints the rows and the reasons of the run over `log` as it finds them, and counts the pass.
-  // `stop`, when
-  // given, is asked between the pieces of the run's first read whether to end it there.
+  // Prints the rows and the reasons of the run over `log` as it finds them. `stop`, when given,
+  // is asked between the pieces of the run's first read whether to end it there.
   class Observer : public RunObserver {
    public:
     Observer(BatchOutput& output, const std::string& log, std::function<bool()> stop = {});
+    // The rows and the damaged reports' words are its only per-line work.
+    [[nodiscard]] unsigned PerLineHooks() const override {
+      return output_.csv_ || output_.verbose_ ? kFrames : kNoLine;
+    }
     void RunStarted() override;
-    void FrameAdded(const TelemetryReport& report, const FrameRecord& frame,
-                    std::uint64_t lineNumber) override;
+    void FrameAdded(const FrameEvent& event) override;
     void ReportNotDecoded(std::uint64_t lineNumber, ReportError why) override;
     [[nodiscard]] bool StopReading() override { return stop_ && stop_(); }
 
@@ -81,6 +82,11 @@ class BatchOutput {
   // stop, a write at each line would block again and again on an output that nobody reads,
   // while the tool has only a second left for its output, and the summary on standard error
   // must not wait behind the rows that the stop's last lines make.
+  // The observers of a run: `observer`, and the run's pass tallies when the summary asks for
+  // them.
+  [[nodiscard]] RunObservers ObserversOf(Observer& observer) {
+    return {&observer, summary_ ? &passes_ : nullptr};
+  }
   void HoldRowsOnceStopped(std::function<bool()> stopped) { stopped_ = std::move(stopped); }
 
  private:
@@ -106,8 +112,7 @@ class BatchOutput {
   std::function<bool()> stopped_;
   std::string held_;  // standard output's text since a stop
   bool headerDone_ = false;
-  std::int64_t passGapMs_;
-  PassTallies passes_;  // the run in progress, entry by entry as they arrive
+  PassTallies passes_;  // the run in progress, pass by pass as its frames arrive
 };
 
 // The pass summaries of a run as the tool prints them: each pass's block, with "pass 2 of 3"

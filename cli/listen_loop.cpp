@@ -21,7 +21,7 @@ class ToolEvents : public Listening::Events {
   void Attach(const Listening& listening) { listening_ = &listening; }
 
   // Problems flush the rows first, so each row is out as soon as its line is written.
-  void Looked(const DecodeRun::Appended& appended) override {
+  void Looked(const FollowedRun::Appended& appended) override {
     archive_.Commit();
     output_.Problems(appended.problems);
   }
@@ -59,9 +59,9 @@ int ListenUntilStopped(const BatchOptions& options, DecoderSession& session, Sid
   InitChannels(session.channels);
   session.SelectedPath = log;
   BatchOutput::Observer printed(output, log, [&signals] { return signals.Stopped(); });
-  ArchiveRunObserver* archived = archive.StartRun(LogSource(log));
-  BothObservers observer(printed, archived);
-  FollowedRun run(session, observer, files);
+  RunObservers observers = output.ObserversOf(printed);
+  if (ArchiveRunObserver* archived = archive.StartRun()) observers.Add(*archived);
+  FollowedRun run(session, std::move(observers), files);
   ToolEvents events(output, options.verbose, archive);
   Listening listening(std::make_unique<KissLink>(*options.kiss), log, run, events);
   events.Attach(listening);
@@ -78,7 +78,6 @@ int ListenUntilStopped(const BatchOptions& options, DecoderSession& session, Sid
     if (first.ran) archive.TellLeftOut(log);
     return std::max(status, archive.Status());
   }
-  if (archived) archived->SetSource(options.kiss->text);
   // The header and the rows of the LOG so far go out before the first packet.
   output.Problems(first.problems);
 

@@ -65,28 +65,16 @@ class MemorySideFiles : public SideFileWriter {
   const DecoderSession& session_;
 };
 
-// Records the run, and hands it on to the archive's observer.
 class Recorder : public RunObserver {
  public:
-  explicit Recorder(RunObserver& archive) : archive_(archive) {}
-  void RunStarted() override { archive_.RunStarted(); }
-  void TaggedLine(std::string_view line) override {
-    tagged.emplace_back(line);
-    archive_.TaggedLine(line);
-  }
-  void FrameAdded(const TelemetryReport& report, const FrameRecord& frame,
-                  std::uint64_t lineNumber) override {
+  void TaggedLine(std::string_view line) override { tagged.emplace_back(line); }
+  void FrameAdded(const FrameEvent& event) override {
     ++frames;
     // The damage check reads the same from the report as from the text its slot keeps.
-    Check(FindDamage(report) == FindDamage(std::string_view(frame.Text)));
-    archive_.FrameAdded(report, frame, lineNumber);
+    Check(FindDamage(event.report) == FindDamage(std::string_view(event.frame.Text)));
   }
-  void RunFinished(std::size_t count) override { archive_.RunFinished(count); }
   std::vector<std::string> tagged;
   std::size_t frames = 0;
-
- private:
-  RunObserver& archive_;
 };
 
 // The line rule written the plain way, byte by byte, to check the fast splitter against.
@@ -270,9 +258,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   ArchiveWriter writer(*archive, 1 + bytes[0] % 7);
   const std::optional<int> clockZone =
       bytes[0] & 0x40 ? std::optional<int>((bytes[0] & 0x3F) * 15 - 480) : std::nullopt;
-  ArchiveRunObserver archived(session, writer, {"STATION", clockZone}, "log");
-  Recorder recorder(archived);
-  const RunOutcome outcome = DecodeLog(session, source, "log", recorder, files);
+  ArchiveRunObserver archived(writer, {"STATION", clockZone});
+  Recorder recorder;
+  const RunOutcome outcome = DecodeLogFile(session, source, "log", {&recorder, &archived}, files);
 
   Check(outcome.Clean());
   std::vector<std::string> expected;

@@ -77,7 +77,7 @@ void Form1::LookStarting() {
   ui_.logPane->BeginRun(LogPane::Insert::kAtEnd);
 }
 
-void Form1::TakeAppended(const DecodeRun::Appended& appended) {
+void Form1::TakeAppended(const FollowedRun::Appended& appended) {
   ui_.logPane->EndRun();
   frameListModel_->Publish();
   const std::size_t before = framesBefore_;
@@ -155,7 +155,7 @@ QString Form1::Listen(const QString& address, const QString& baud, const QString
   // As an open command: another run, a new status line, the channels labelled afresh. The LOG
   // so far ends by showing its newest frame, which is then followed.
   const std::uint64_t open = BeginOpen(path, true);
-  auto run = std::make_unique<FollowedRun>(session_, *this, sideFiles_);
+  auto run = std::make_unique<FollowedRun>(session_, Observers(), sideFiles_);
   auto link = std::make_unique<KissLink>(
       *tnc, platform_.tncStream ? *platform_.tncStream : StreamOptions{});
   auto* listener = new TncListener(std::move(link), session_.SelectedPath, *run, this);
