@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/archive.h"
 #include "core/source_call.h"
 #include "live/tnc_address.h"
 
@@ -20,6 +21,17 @@ struct BatchOptions {
   std::optional<TncAddress> kiss;  // --kiss: listen to this TNC and write its packets to the LOG
   std::optional<CallPattern> sourceCall;  // --source-call: decode only this station's lines
   std::vector<std::string> logs;
+
+  // The station's archive: with a run, its frames are stored there; with a reading command,
+  // that is answered from it and no LOG is read.
+  std::optional<std::string> archive;
+  std::optional<std::string> station;  // the receiving station, by default the host's name
+  std::optional<int> clockZone;        // the receiver clock's offset, minutes east of UTC
+  int passGapMinutes = kDefaultPassGapMinutes;
+  enum class Reading { kNone, kPasses, kTrend, kExport } reading = Reading::kNone;
+  int trendChannel = 0;  // 0 to 4, for --trend
+  TrendPer per = TrendPer::kPass;
+  TimeRange range;
 };
 
 // The command line read: the options to run with, or the answer that ends the tool at once
@@ -36,7 +48,11 @@ struct ParsedCommand {
 // argument as their value. An unknown option, no LOG, --follow or --kiss with more than one LOG,
 // --kiss with --follow, a TNC address, baud rate or call that does not parse (with the parse's
 // sentence), and --baud without --kiss or with a TCP address are usage errors: status 2, the
-// reason and the usage text in `err`.
+// reason and the usage text in `err`. So are, for the archive: a bad --clock-zone, --pass-gap
+// outside 1 to 1440, --trend outside 1 to 5, an unknown --per, a bad --from or --to time,
+// --passes, --trend or --export with a LOG, without --archive or two of them at once, --per
+// without --trend, --from or --to without one of them, and --station or --clock-zone without
+// --archive.
 // --help and --version answer with status 0 in `out`; arguments after them are not read.
 [[nodiscard]] ParsedCommand ParseBatchCommand(const std::vector<std::string>& args);
 

@@ -1,5 +1,6 @@
 // libFuzzer target: arbitrary bytes through a whole decode run, with the side files formatted
-// into memory, and the invariants that must hold for any log checked after each run. The same
+// into memory and the frames stored into an archive in memory, and the invariants that must
+// hold for any log checked after each run. The same
 // bytes, taken as what a TNC sent, go through the live link's decoder too: the KISS framing
 // and the AX.25 conversion to the lines the LOG gets.
 #include <algorithm>
@@ -11,6 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "archive/archive.h"
+#include "archive/run_rows.h"
+#include "archive/sqlite_store.h"
 #include "core/channels.h"
 #include "core/decode_run.h"
 #include "core/number_text.h"
@@ -247,8 +251,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   session.decimalMark = bytes[0] & 0x80 ? ',' : '.';
   PieceSource source(std::string(log), piece);
   MemorySideFiles files(session);
+  std::string error;
+  const std::unique_ptr<SqliteStore> archive = SqliteStore::OpenInMemory(error);
+  Check(archive != nullptr);
+  // Small transactions, so that a log of a few frames already takes several.
+  ArchiveWriter writer(*archive, 1 + bytes[0] % 7);
+  const std::optional<int> clockZone =
+      bytes[0] & 0x40 ? std::optional<int>((bytes[0] & 0x3F) * 15 - 480) : std::nullopt;
+  ArchiveRunObserver archived(writer, {"STATION", clockZone});
   Recorder recorder;
-  const RunOutcome outcome = DecodeLogFile(session, source, "log", {&recorder}, files);
+  const RunOutcome outcome = DecodeLogFile(session, source, "log", {&recorder, &archived}, files);
 
   Check(outcome.Clean());
   std::vector<std::string> expected;
@@ -270,6 +282,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     Check(slot.Text.rfind("T#", 0) == 0);
     for (const float value : slot.Values) Check(std::isfinite(value));
   }
+
+  // Every frame with an instant is kept once, with its line as it was; the others are told.
+  Check(writer.Error().empty());
+  const std::uint64_t kept = writer.Counts().stored;
+  Check(writer.Counts().alreadyKept == 0);
+  Check(kept + archived.LeftOutNoZone() + archived.LeftOutNoTime() == list.Count());
+  const std::size_t lines = ReferenceLines(log).size();
+  std::uint64_t exported = 0;
+  Check(ArchiveExport(
+      *archive, {},
+      [&](const StoredFrame& frame) {
+        Check(frame.lineNumber >= 1 && frame.lineNumber <= lines);
+        Check(IsTagged(frame.line) && frame.station == "STATION" && frame.source == "log");
+        Check(LeadingHeardTime(frame.line).Known());
+        ++exported;
+        return true;
+      },
+      error));
+  Check(exported == kept);
+  std::vector<PassFigures> passes;
+  Check(ArchivePasses(*archive, {}, passes, error));
+  std::uint64_t inPasses = 0;
+  for (const PassFigures& pass : passes) inPasses += pass.heard;
+  Check(inPasses == kept);
 
   // No line holds a CR, so every CR LF of the report is one of its own line ends.
   Check(files.tlm.rfind(TlmHeader(), 0) == 0);

@@ -31,7 +31,7 @@ expect() {
 
 options=$("$cli" --help | grep -o -- '--[a-z][a-z-]*' | sort -u | tr '\n' ' ')
 expect "-- $options" -
-expect "--csv " --c
+expect "--clock-zone --csv " --c
 expect "--no-raw --no-tlm " --csv pass.log --no
 expect "" pass
 expect "" --csv ""
@@ -40,6 +40,9 @@ expect "" -- --csv -
 expect "115200 " --kiss /dev/ttyUSB0 --baud 11
 expect "115200 1200 19200 " --kiss /dev/ttyUSB0 --baud 1
 expect "" --kiss -
+expect "day " --archive a.sqlite --trend 1 --per d
+expect "1 2 3 4 5 " --archive a.sqlite --trend ""
+expect "" --archive a.sqlite --passes --from 2026
 expect "" --source-call -
 expect "--summary " --source-call VESK-1 --su
 
