@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -28,6 +29,7 @@
 #include "live/log_recorder.h"
 #include "tests/cli/running_tool.h"
 #include "tests/live/link_support.h"
+#include "tests/live/network_server.h"
 #include "tests/test_files.h"
 
 extern char** environ;
@@ -284,7 +286,7 @@ class DirewolfTest : public ::testing::Test {
            const std::string* audio = nullptr) {
     const std::int64_t playStart = MonotonicMs();
     const std::size_t playFrom = played_;
-    while (!done() && MonotonicMs() - start_ < kLimitMs) {
+    while (!done() && MonotonicMs() - start_ < limitMs_) {
       std::vector<pollfd> fds;
       if (modem.Output() >= 0) fds.push_back({modem.Output(), POLLIN, 0});
       std::size_t due = 0;
@@ -342,6 +344,7 @@ class DirewolfTest : public ::testing::Test {
   int port_ = 0;
   std::string config_;
   std::int64_t start_ = 0;
+  std::int64_t limitMs_ = kLimitMs;
   std::size_t played_ = 0;
 };
 
@@ -528,6 +531,88 @@ TEST_F(DirewolfTest, SerialLinkOverTheModemsPseudoTerminal) {
   const std::vector<std::string> console = ConsolePackets(modem->Lines());
   EXPECT_EQ(console, packets) << modem->Printed();
   EXPECT_EQ(LogPackets(ReadBytes(log)), console);
+}
+
+// The network's passcode of a call: its public 15-bit hash, over the call without its SSID.
+int Passcode(std::string_view call) {
+  call = call.substr(0, call.find('-'));
+  int hash = 0x73E2;
+  for (std::size_t i = 0; i < call.size(); i += 2) {
+    hash ^= std::toupper(static_cast<unsigned char>(call[i])) << 8;
+    if (i + 1 < call.size()) hash ^= std::toupper(static_cast<unsigned char>(call[i + 1]));
+  }
+  return hash & 0x7FFF;
+}
+
+// The modem as an iGate: it logs in to the local server as a gateway and sends on every packet
+// it hears, as the network's gateways do.
+class GatewayTest : public DirewolfTest {
+ protected:
+  static constexpr char kGateway[] = "N0GATE";
+
+  void SetUp() override {
+    DirewolfTest::SetUp();
+    if (IsSkipped()) return;
+    ASSERT_TRUE(server_.Bound());
+    // Logging in and the quiet time after it take about 16 s of the test.
+    limitMs_ = 50000;
+    WriteBytes(config_,
+               "ADEVICE stdin null\nARATE 44100\nCHANNEL 0\nMYCALL " + std::string(kGateway) +
+                   "\nKISSPORT 0\nAGWPORT 0\nIGSERVER 127.0.0.1:" + std::to_string(server_.Port()) +
+                   "\nIGLOGIN " + kGateway + " " + std::to_string(Passcode(kGateway)) + "\n");
+  }
+
+  // The gateway, once it has logged in and its quiet time after the login has passed: packets
+  // it hears earlier are lost without a word.
+  std::unique_ptr<Child> StartGateway() {
+    std::vector<std::string> argv = {*stdbuf_, "-oL", *direwolf_, "-c", config_, "-t", "0", "-"};
+    auto gateway = std::make_unique<Child>(argv, true);
+    EXPECT_TRUE(gateway->Started());
+    std::int64_t loggedInAt = 0;
+    Run(*gateway, nullptr, [&] {
+      if (loggedInAt == 0 && !server_.Logins().empty()) loggedInAt = MonotonicMs();
+      return loggedInAt != 0 && MonotonicMs() - loggedInAt > kQuietMs;
+    });
+    const std::vector<std::string> logins = server_.Logins();
+    EXPECT_FALSE(logins.empty()) << gateway->Printed();
+    if (!logins.empty()) {
+      EXPECT_EQ(logins.front(),
+                "user N0GATE pass " + std::to_string(Passcode(kGateway)) + " vers Dire-Wolf 1.6");
+    }
+    return gateway;
+  }
+
+  // The packets as the gateway sends them on: its construct and its call after the path.
+  static std::vector<std::string> AsGated(const std::vector<std::string>& packets) {
+    std::vector<std::string> gated;
+    for (const std::string& p : packets) {
+      const std::size_t colon = p.find(':');
+      gated.push_back(p.substr(0, colon) + ",qAO," + kGateway + p.substr(colon));
+    }
+    return gated;
+  }
+
+  static std::vector<std::string> Lines(const std::vector<NetworkServer::Relayed>& relayed) {
+    std::vector<std::string> lines;
+    for (const NetworkServer::Relayed& r : relayed) lines.push_back(r.line);
+    return lines;
+  }
+
+  static constexpr std::int64_t kQuietMs = 8000;
+  NetworkServer server_;
+};
+
+TEST_F(GatewayTest, TheGatewaySendsOnWhatItHears) {
+  const std::vector<std::string> packets = Pass(1, 6);
+  const std::string audio = Audio(packets, "pass");
+  std::unique_ptr<Child> gateway = StartGateway();
+  Play(*gateway, nullptr, audio);
+  Hear(*gateway, nullptr, packets.size());
+  server_.WaitFor([&] { return server_.relayed().size() >= packets.size(); });
+  gateway->CloseInput();
+  gateway->Wait();
+  EXPECT_EQ(ConsolePackets(gateway->Lines()), packets) << gateway->Printed();
+  EXPECT_EQ(Lines(server_.RelayedLines()), AsGated(packets));
 }
 
 }  // namespace
