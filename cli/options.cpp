@@ -12,6 +12,8 @@ constexpr char kUsage[] =
     "       vesk-decoder-cli --follow [--no-tlm] [--no-raw] [--csv] [--summary] [--verbose] LOG\n"
     "       vesk-decoder-cli --kiss ADDRESS [--baud N] [--no-tlm] [--no-raw] [--csv] [--summary] "
     "[--verbose] LOG\n"
+    "       vesk-decoder-cli --aprs-is ADDRESS --call CALL [--filter FILTER] [--no-tlm] [--no-raw] "
+    "[--csv] [--summary] [--verbose] LOG\n"
     "Decodes the VESK telemetry frames of each LOG and writes its .tlm report and .raw copy\n"
     "next to it.\n"
     "  --no-tlm   do not write the .tlm report\n"
@@ -32,11 +34,22 @@ constexpr char kUsage[] =
     "             LOG is created when missing; --verbose also tells each frame not understood\n"
     "  --baud N   the serial device's baud rate: 1200, 2400, 4800, 9600 (the default), 19200,\n"
     "             38400, 57600 or 115200\n"
+    "  --aprs-is ADDRESS\n"
+    "             listen to the APRS-IS server at ADDRESS (HOST:PORT, or HOST for port 14580,\n"
+    "             such as rotate.aprs2.net) until SIGINT or SIGTERM, as --kiss does: the\n"
+    "             network's copy of every packet the filter asks for, heard by gateways\n"
+    "             anywhere; the program only logs in, receive-only, and never sends a packet\n"
+    "  --call CALL\n"
+    "             the call to log in with, your own (letters and digits with an optional\n"
+    "             -SSID, at most 9 characters); --aprs-is needs it\n"
+    "  --filter FILTER\n"
+    "             the server's filter, passed on unchanged (by default b/VESK*: packets whose\n"
+    "             source call starts with VESK); an empty FILTER asks for none\n"
     "  --help     show this text\n"
     "  --version  show the program's version\n"
     "Exit status: 0 when every log was read and every side file written, 1 otherwise (also\n"
-    "when a followed log is truncated or replaced, or the LOG listened into cannot be\n"
-    "written), 2 for a usage error.\n";
+    "when a followed log is truncated or replaced, the LOG listened into cannot be written, or\n"
+    "the server refuses the login), 2 for a usage error.\n";
 
 ParsedCommand UsageError(const std::string& reason) {
   ParsedCommand command;
@@ -53,6 +66,9 @@ ParsedCommand ParseBatchCommand(const std::vector<std::string>& args) {
   bool optionsEnded = false;
   std::optional<std::string> kiss;
   std::optional<std::string> baud;
+  std::optional<std::string> aprsIs;
+  std::optional<std::string> call;
+  std::optional<std::string> filter;
   for (auto it = args.begin(); it != args.end(); ++it) {
     const std::string& arg = *it;
     if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
@@ -76,6 +92,13 @@ ParsedCommand ParseBatchCommand(const std::vector<std::string>& args) {
         return UsageError(arg + (arg == "--kiss" ? " needs an ADDRESS" : " needs a baud rate"));
       }
       (arg == "--kiss" ? kiss : baud) = *++it;
+    } else if (arg == "--aprs-is" || arg == "--call" || arg == "--filter") {
+      if (std::next(it) == args.end()) {
+        return UsageError(arg + (arg == "--aprs-is" ? " needs an ADDRESS"
+                                 : arg == "--call"  ? " needs a CALL"
+                                                    : " needs a FILTER"));
+      }
+      (arg == "--aprs-is" ? aprsIs : arg == "--call" ? call : filter) = *++it;
     } else if (arg == "--help") {
       command.exitStatus = 0;
       command.out = kUsage;
@@ -91,6 +114,23 @@ ParsedCommand ParseBatchCommand(const std::vector<std::string>& args) {
   if (options.logs.empty()) return UsageError("no LOG given");
   if (options.follow && options.logs.size() > 1) return UsageError("--follow takes one LOG");
   if (baud && !kiss) return UsageError("--baud needs --kiss");
+  if (aprsIs) {
+    if (kiss) return UsageError("--aprs-is and --kiss cannot be used together");
+    if (options.follow) return UsageError("--aprs-is and --follow cannot be used together");
+    if (options.logs.size() > 1) return UsageError("--aprs-is takes one LOG");
+    if (!call) return UsageError("--aprs-is needs --call with your own call");
+    std::string error;
+    options.aprsIs = ParseServerAddress(*aprsIs, error);
+    if (!options.aprsIs) return UsageError(error);
+    if (!ValidCall(*call, error)) return UsageError(error);
+    options.call = *call;
+    if (filter) {
+      if (!ValidFilter(*filter, error)) return UsageError(error);
+      options.filter = *filter;
+    }
+  } else if (call || filter) {
+    return UsageError(std::string(call ? "--call" : "--filter") + " needs --aprs-is");
+  }
   if (kiss) {
     if (options.follow) return UsageError("--kiss and --follow cannot be used together");
     if (options.logs.size() > 1) return UsageError("--kiss takes one LOG");
