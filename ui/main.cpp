@@ -11,11 +11,11 @@
 #include "core/session.h"
 #include "core/version.h"
 #include "live/tnc_address.h"
-#include "ui/accessibility.h"
-#include "ui/chart_picture.h"
-#include "ui/form1.h"
-#include "ui/platform.h"
-#include "ui/text_codec.h"
+#include "ui/chart/chart_picture.h"
+#include "ui/look/text_codec.h"
+#include "ui/platform/platform.h"
+#include "ui/window/accessibility.h"
+#include "ui/window/form1.h"
 
 namespace {
 

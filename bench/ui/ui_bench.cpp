@@ -60,12 +60,12 @@
 #include <vector>
 
 #include "core/session.h"
-#include "ui/chart_widget.h"
-#include "ui/controls.h"
-#include "ui/form1.h"
-#include "ui/log_pane.h"
-#include "ui/platform.h"
-#include "ui/twips_colours_fonts.h"
+#include "ui/chart/chart_widget.h"
+#include "ui/look/controls.h"
+#include "ui/look/twips_colours_fonts.h"
+#include "ui/pane/log_pane.h"
+#include "ui/platform/platform.h"
+#include "ui/window/form1.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 #include "tests/live/frames.h"
 #include "tests/ui/ui_test_support.h"
-#include "ui/controls.h"
+#include "ui/look/controls.h"
 
 namespace vesk::ui {
 

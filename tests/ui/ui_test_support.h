@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "core/session.h"
-#include "ui/form1.h"
-#include "ui/platform.h"
+#include "ui/platform/platform.h"
+#include "ui/window/form1.h"
 
 namespace vesk::ui::test {
 

@@ -1,0 +1,165 @@
+// Listening to a TNC in the window: the dialog, the status line while the link is up, down and
+// back, the frames heard reaching the window as the LOG is written, and the end of listening.
+// A loopback server in the test stands in for the TNC.
+#include <QComboBox>
+#include <QDateTime>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include "tests/live/frames.h"
+#include "tests/ui/ui_test_support.h"
+#include "ui/live/listen_dialog.h"
+
+namespace vesk::ui {
+
+using test::ReadAll;
+using test::Window;
+
+namespace {
+
+QByteArray Packet(int seq) {
+  const std::string info = "T#" +
+                           QStringLiteral("%1").arg(seq, 3, 10, QLatin1Char('0')).toStdString() +
+                           ",125,040,030,010,100,10100000";
+  const std::string frame = KissFrame(Ax25Frame({"APRS", "VESK-1", "ARISS*"}, info));
+  return QByteArray(frame.data(), static_cast<qsizetype>(frame.size()));
+}
+
+// Answers the dialog with fixed settings, recording what it was shown with.
+class FakeListenPrompt : public ListenPrompt {
+ public:
+  std::optional<ListenSettings> Ask(const ListenSettings& settings, FileDialog& /*dialog*/,
+                                    const QString& folder, QWidget* /*owner*/) override {
+    shown.push_back(settings);
+    folders.push_back(folder);
+    return answer;
+  }
+  std::optional<ListenSettings> answer;
+  std::vector<ListenSettings> shown;
+  QStringList folders;
+};
+
+}  // namespace
+
+class ListenTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void theDialogChecksWhatItIsGiven() {
+    test::FakeDialog files;
+    ListenDialog dialog(ListenSettings{}, files, QStringLiteral("/data"));
+    auto* address = dialog.findChild<QLineEdit*>("TncAddress");
+    auto* baud = dialog.findChild<QComboBox*>("Baud");
+    QCOMPARE(address->text(), QStringLiteral("localhost:8001"));
+    QCOMPARE(baud->currentText(), QStringLiteral("9600"));
+    QVERIFY(!baud->isEnabled());  // a TCP port has no baud rate
+    const QString day = QDateTime::currentDateTimeUtc().date().toString("yyyy-MM-dd");
+    QCOMPARE(dialog.findChild<QLineEdit*>("ListenLog")->text(),
+             QStringLiteral("/data/vesk-%1.txt").arg(day));
+    address->setText(QStringLiteral("/dev/ttyUSB0"));
+    QVERIFY(baud->isEnabled());
+
+    address->setText(QStringLiteral("localhost:99999"));
+    dialog.accept();
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));  // still open
+    QVERIFY(!dialog.findChild<QLabel*>("ListenProblem")->text().isEmpty());
+
+    files.answers.push_back(QStringLiteral("/logs/pass.txt"));
+    dialog.findChild<QPushButton*>("Browse")->click();
+    QCOMPARE(files.shown.back().Action, 2);  // a save dialog: the LOG may not exist yet
+    QCOMPARE(dialog.Settings().log, QStringLiteral("/logs/pass.txt"));
+  }
+
+  void listeningShowsWhatIsHeardAndHowTheLinkStands() {
+    QTcpServer tnc;
+    QVERIFY(tnc.listen(QHostAddress::LocalHost));
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(tnc.serverPort());
+    QTemporaryDir dir;
+    const QString log = test::WriteLog(dir, "vesk.txt", test::ThreeFrames());
+    FakeListenPrompt prompt;
+    prompt.answer = ListenSettings{address, QStringLiteral("9600"), log};
+    Window w('.', nullptr, &prompt);
+    w.Action("MenuListen")->trigger();
+    QVERIFY(w.form->IsListening());
+    QVERIFY(w.Action("MenuStopListening")->isEnabled());
+    // The LOG's frames so far, the newest shown.
+    auto* combo = w.Find<QComboBox>("Combo1");
+    QCOMPARE(combo->count(), 3);
+    QCOMPARE(combo->currentIndex(), 2);
+    QCOMPARE(w.Text("Text4"), log + QStringLiteral(" \u2014 listening to ") + address);
+
+    QTRY_VERIFY(tnc.hasPendingConnections());
+    QTcpSocket* link = tnc.nextPendingConnection();
+    const std::string notUi = KissFrame(Ax25Frame({"APRS", "VESK-1"}, "x", 0x00));
+    link->write(Packet(11) + QByteArray(notUi.data(), static_cast<qsizetype>(notUi.size())));
+    link->flush();
+    QTRY_COMPARE(combo->count(), 4);
+    QCOMPARE(combo->currentIndex(), 3);
+    QCOMPARE(w.Text("Text3(0)"), QStringLiteral("T#011,125,040,030,010,100,10100000"));
+    QVERIFY(ReadAll(log).endsWith("VESK-1>APRS,ARISS*:T#011,125,040,030,010,100,10100000\r\n"));
+    QTRY_COMPARE(w.Text("Text4"), log + QStringLiteral(" \u2014 listening to ") + address +
+                                      QStringLiteral(" (1 frame not understood)"));
+
+    // The TNC goes away, and the link tries again; back, it listens again.
+    link->close();
+    QTRY_COMPARE(w.Text("Text4"), log + QStringLiteral(" \u2014 ") + address +
+                                      QStringLiteral(": Connection closed by the TNC; trying "
+                                                     "again in 1 s (1 frame not understood)"));
+    QTRY_VERIFY_WITH_TIMEOUT(tnc.hasPendingConnections(), 3000);
+    link = tnc.nextPendingConnection();
+    QTRY_VERIFY(w.Text("Text4").contains(QStringLiteral("listening to")));
+    link->write(Packet(12));
+    QTRY_COMPARE(combo->count(), 5);
+
+    // Stopped by the user: the window keeps what it heard.
+    w.Action("MenuStopListening")->trigger();
+    QVERIFY(!w.form->IsListening());
+    QVERIFY(!w.Action("MenuStopListening")->isEnabled());
+    QCOMPARE(w.Text("Text4"), log + QStringLiteral(" \u2014 no longer listening"));
+    QCOMPARE(combo->count(), 5);
+    QCOMPARE(prompt.shown.size(), 1u);
+    w.Action("MenuListen")->trigger();  // the dialog starts with the fields given last
+    QCOMPARE(prompt.shown.back().address, address);
+    w.form->OpenLog(log);  // opening a log ends listening
+    QVERIFY(!w.form->IsListening());
+  }
+
+  // The LOG removed while listening: nothing heard after that is pretended to be kept.
+  void aLogThatCannotBeWrittenEndsListening() {
+    QTcpServer tnc;
+    QVERIFY(tnc.listen(QHostAddress::LocalHost));
+    QTemporaryDir dir;
+    const QString log = dir.filePath("vesk.txt");
+    Window w;
+    QCOMPARE(w.form->Listen(QStringLiteral("127.0.0.1:%1").arg(tnc.serverPort()),
+                            QStringLiteral("9600"), log),
+             QString());
+    QCOMPARE(w.Text("Text4"),
+             QStringLiteral("no VESK frames found \u2014 listening to 127.0.0.1:%1")
+                 .arg(tnc.serverPort()));
+    QTRY_VERIFY(tnc.hasPendingConnections());
+    QTcpSocket* link = tnc.nextPendingConnection();
+    QVERIFY(QFile::remove(log));
+    link->write(Packet(1));
+    QTRY_VERIFY(!w.form->IsListening());
+    QCOMPARE(w.Text("Text4"),
+             QStringLiteral("no VESK frames found \u2014 no longer listening: No such file or "
+                            "directory"));
+    QVERIFY(!QFile::exists(log));
+  }
+
+  void aBadAddressIsAUsageError() {
+    Window w;
+    QVERIFY(!w.form->Listen(QStringLiteral("localhost"), QStringLiteral("9600"), "x").isEmpty());
+    QVERIFY(!w.form->Listen(QStringLiteral("/dev/ttyS0"), QStringLiteral("300"), "x").isEmpty());
+    QVERIFY(!w.form->IsListening());
+  }
+};
+
+}  // namespace vesk::ui
+
+QTEST_MAIN(vesk::ui::ListenTest)
+#include "listen_test.moc"

@@ -1,0 +1,197 @@
+#pragma once
+
+#include <QList>
+#include <QMainWindow>
+#include <QString>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "core/channels.h"
+#include "core/decode_run.h"
+#include "core/followed_run.h"
+#include "core/heard_time.h"
+#include "core/pass_tally.h"
+#include "core/session.h"
+#include "report/side_files.h"
+#include "ui/live/listen_dialog.h"
+#include "ui/platform/platform.h"
+#include "ui/window/form1_layout.h"
+#include "ui/window/frame_view.h"
+
+class QAction;
+class QButtonGroup;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace vesk::ui {
+
+// Joins the parts of the status line: "PATH — following".
+inline const QString kDash = QStringLiteral(" \u2014 ");
+
+class ChartWidget;
+class FittedTextBox;
+class FrameListModel;
+class LogFollower;
+class LogPane;
+class TncListener;
+class PassSummaryWindow;
+class Shape;
+
+// The main window: frame selector, telemetry group with the channel rows and the status
+// lamps, channel chart, log pane and status line, and the menus that open a log, switch the
+// side files and show the information window. It answers the notifications of a decode run.
+// Every control carries its layout name as objectName ("Text1(0)", "Combo1", "Shape3", ...).
+class Form1 : public QMainWindow, public RunObserver {
+  Q_OBJECT
+
+ public:
+  // Builds the window on `session` and runs its load step: the channel table is filled and the
+  // channel rows labelled. `platform` supplies the file dialog, the busy pointer, the event
+  // pump, the program's end and the shell; they and the session must outlive the window.
+  Form1(DecoderSession& session, const Platform& platform, QWidget* parent = nullptr);
+  ~Form1() override;
+
+  // The commands of the menus and the Exit button.
+  void OpenCommand();
+  // The open command after its dialog: opens `path` (the dialog's answer; empty after a
+  // cancel). A log named on the command line or dropped on the window is opened this way.
+  void OpenLog(const QString& path);
+  void ExitCommand();
+  void InfoCommand();
+
+  // Whether the window follows the log of its latest run (the Follow Log switch was on).
+  [[nodiscard]] bool Following() const { return run_ && run_->Following(); }
+  // Looks at the followed log for appended lines, as the file watch and its timer do.
+  void LookAtFollowedLog();
+
+  // Listens to the TNC at `address` (with `baud` for a serial device) and writes what it hears
+  // into `log`, which is decoded as it is written: the LOG's lines so far first, as an open
+  // command runs, then every packet's line as it comes. Returns the usage error when the
+  // address or the baud rate does not parse (nothing else happens then), otherwise empty.
+  QString Listen(const QString& address, const QString& baud, const QString& log);
+  // The latest run's outcome so far, or nothing before the first run.
+  [[nodiscard]] const RunOutcome* LastOutcome() const { return run_ ? &run_->Outcome() : nullptr; }
+  // Saves the chart as shown, with its group's caption, to `path` (.png or .svg); false with
+  // `error` set when the name asks for neither or the file cannot be written.
+  bool SaveChart(const QString& path, QString& error);
+
+  // Whether the window listens to a TNC.
+  [[nodiscard]] bool IsListening() const { return listener_ != nullptr; }
+
+  // Selects an entry of the frame selector (from 0) as the user would; the frame selection
+  // runs, pending window events included.
+  void SelectFrameEntry(int index);
+  // Selects the option button of channel `ch` (0 to 4); the channel selection runs, also
+  // when that channel was already the selected one.
+  void SelectChannel(int ch);
+
+  // Shows the frame store's slot `seq` (0 to 999) in the frame view.
+  void ShowFrame(std::int64_t seq);
+  // Captions the chart group and charts channel `ch` over the frame list.
+  void ShowChannelChart(int ch);
+
+  // Places the window in the middle of its screen.
+  void CentreOnScreen();
+
+  void RunStarted() override;
+  void TaggedLine(std::string_view line) override;
+  void FrameAdded(const TelemetryReport& report, const FrameRecord& frame,
+                  std::uint64_t lineNumber) override;
+  void RunFinished(std::size_t frameCount) override;
+  void ReadProgress(std::uint64_t bytesRead, std::uint64_t logSize) override;
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  void ConnectCommands();
+  // What every run of an open command starts with, for a log opened or listened into at
+  // `path`: the live source ended, the path selected and shown, the channels labelled
+  // afresh. Returns the open's number, which a later open makes stale.
+  std::uint64_t BeginOpen(const QString& path);
+  // InitChannels on the session's table, then the channel rows relabelled.
+  void InitChannels();
+  void RelabelChannels();
+  void FrameSelected(int index);
+  void ChannelSelected(int ch);
+  void HighlightValueBox(int ch);
+  void ToggleSwitch(QAction* item, bool& value);
+  void SetAccessibleNames();
+
+  // The status line: `text`, whose `paths` lose their middle first where it is too long.
+  void ShowStatus(const QString& text, const QList<QString>& paths = {});
+  // The status line after a run over `path`: the path, or "no VESK frames found" when the run
+  // found none; the problems ("FILE: REASON", joined by "; ") in the path's place. `suffix`
+  // follows, telling how following stands.
+  void ShowRunStatus(const QString& path, const RunOutcome& outcome, const QString& suffix = {});
+
+  // Following the latest run's log: the driver's looks reach the controls here.
+  void StartFollowing();
+  void LookStarting();
+  // Takes a look's lines into the window: the pane's end, the frame selector, the newest frame
+  // when it was the selected one, the counter, the chart and the status line.
+  void TakeAppended(const DecodeRun::Appended& appended);
+  // How the live source stands: "PATH — following" (or that the log is gone), "PATH —
+  // listening to ADDRESS" (or why the link is down).
+  void ShowLiveStatus();
+  // Ends following; `reason` goes into the status line unless it is empty. With
+  // `decodeHeldLine` a held last line is decoded first.
+  void EndFollowing(const QString& reason, bool decodeHeldLine);
+  void ToggleFollowing();
+  // Listening to a TNC: the dialog's command, what listening tells, its end (with `reason`:
+  // "no longer listening" and the reason when not empty; without: nothing said).
+  void ListenCommand();
+  void ListeningChanged();
+  void StopListeningCommand();
+  void EndListening(const std::optional<QString>& reason);
+  // The pass at a glance: the summary window and the chart saved as a picture, enabled once the
+  // run has frames; the summary is kept current.
+  void PassChanged();
+  [[nodiscard]] QString PointDescription(int row) const;
+  void PassSummaryCommand();
+  void SaveChartCommand();
+  DecoderSession& session_;
+  Platform platform_;
+  DiskSideFiles sideFiles_;
+  // Counts open commands, so that a run that ends after a later one leaves that one's status.
+  std::uint64_t opens_ = 0;
+  // Where the open dialog starts: the folder of the latest log opened, or the current folder.
+  QString dialogFolder_;
+
+  // The progress of a long run in the status line.
+  qint64 runStartedAt_ = 0;      // ms on the platform's clock
+  qint64 progressShownAt_ = -1;  // ms into the run; -1 while none is shown
+  QString runPath_;              // and of the latest run, whose log may be followed
+
+  // The latest run, kept for following its log, and the driver while it follows.
+  bool followLog_ = false;
+  std::unique_ptr<FollowedRun> run_;
+  LogFollower* follower_ = nullptr;
+  TncListener* listener_ = nullptr;
+  ListenSettings listenSettings_;  // the dialog's fields, kept until the program ends
+  FollowedRun::State shownState_ = FollowedRun::State::kNotFollowing;
+  bool newestFirst_ = false;      // the run in progress ends by showing its newest frame
+  std::size_t framesBefore_ = 0;  // at the start of a look
+  int selectedBefore_ = -1;
+
+  PassTally tally_;  // the latest run's frames as they arrived
+  PassSummaryWindow* summary_ = nullptr;
+
+  Form1Controls ui_;
+  FrameListModel* frameListModel_ = nullptr;
+  std::unique_ptr<FrameView> frameView_;
+};
+
+}  // namespace vesk::ui
