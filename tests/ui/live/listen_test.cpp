@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -71,6 +72,66 @@ class ListenTest : public QObject {
     dialog.findChild<QPushButton*>("Browse")->click();
     QCOMPARE(files.shown.back().Action, 2);  // a save dialog: the LOG may not exist yet
     QCOMPARE(dialog.Settings().log, QStringLiteral("/logs/pass.txt"));
+  }
+
+  void theDialogOffersTheNetworksServerWithItsOwnFields() {
+    test::FakeDialog files;
+    ListenDialog dialog(ListenSettings{}, files, QStringLiteral("/data"));
+    dialog.show();
+    auto* tnc = dialog.findChild<QRadioButton*>("SourceTnc");
+    auto* aprsIs = dialog.findChild<QRadioButton*>("SourceAprsIs");
+    auto* server = dialog.findChild<QLineEdit*>("ServerAddress");
+    auto* call = dialog.findChild<QLineEdit*>("Call");
+    auto* filter = dialog.findChild<QLineEdit*>("Filter");
+    auto* problem = dialog.findChild<QLabel*>("ListenProblem");
+    QCOMPARE(tnc->text(), QStringLiteral("&TNC (KISS)"));
+    QCOMPARE(aprsIs->text(), QStringLiteral("A&PRS-IS server"));
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Listen"));
+    QVERIFY(tnc->isChecked());
+    QVERIFY(dialog.findChild<QLineEdit*>("TncAddress")->isVisible());
+    QVERIFY(!server->isVisible());
+
+    aprsIs->click();
+    QVERIFY(!dialog.findChild<QLineEdit*>("TncAddress")->isVisible());
+    QVERIFY(server->isVisible() && call->isVisible() && filter->isVisible());
+    QCOMPARE(server->text(), QStringLiteral("rotate.aprs2.net:14580"));
+    QCOMPARE(filter->text(), QStringLiteral("b/VESK*"));
+    QCOMPARE(call->text(), QString());  // no made-up call: the operator gives their own
+
+    struct Wrong {
+      const char* server;
+      const char* call;
+      const char* problem;
+      QLineEdit* focus;
+    };
+    const Wrong wrongs[] = {
+        {"rotate.aprs2.net:14580", "", "not a call", call},
+        {"rotate.aprs2.net:0", "DL1ABC", "not a port number", server},
+        {"rotate.aprs2.net", "DL1ABC/P", "not a call", call},
+    };
+    for (const Wrong& wrong : wrongs) {
+      server->setText(QString::fromLatin1(wrong.server));
+      call->setText(QString::fromLatin1(wrong.call));
+      dialog.accept();
+      QCOMPARE(dialog.result(), int(QDialog::Rejected));
+      QVERIFY2(problem->text().contains(QLatin1String(wrong.problem)), qPrintable(problem->text()));
+      QCOMPARE(dialog.focusWidget(), wrong.focus);
+    }
+    server->setText(QStringLiteral("[::1]"));
+    call->setText(QStringLiteral("DL1ABC-10"));
+    filter->setText(QStringLiteral(" b/VESK* t/t "));
+    dialog.accept();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    const ListenSettings chosen = dialog.Settings();
+    QVERIFY(chosen.source == ListenSettings::Source::kAprsIs);
+    QCOMPARE(chosen.server, QStringLiteral("[::1]"));
+    QCOMPARE(chosen.call, QStringLiteral("DL1ABC-10"));
+    QCOMPARE(chosen.filter, QStringLiteral(" b/VESK* t/t "));  // passed on unchanged
+
+    // Opened again with those settings, it starts on the server's fields.
+    ListenDialog again(chosen, files, QStringLiteral("/data"));
+    QVERIFY(again.findChild<QRadioButton*>("SourceAprsIs")->isChecked());
+    QCOMPARE(again.findChild<QLineEdit*>("Call")->text(), QStringLiteral("DL1ABC-10"));
   }
 
   void listeningShowsWhatIsHeardAndHowTheLinkStands() {
