@@ -73,7 +73,7 @@ struct Platform {
   ProgramEnd* end = nullptr;
   ShellOpen* shell = nullptr;
   Clock* clock = nullptr;          // the real one when not given
-  ListenPrompt* listen = nullptr;  // the real "Listen to TNC" dialog when not given
+  ListenPrompt* listen = nullptr;  // the real "Listen" dialog when not given
 };
 
 // The real services of the window system.

@@ -155,7 +155,7 @@ void BuildMenus(QMainWindow& window, Form1Controls& c) {
   c.menuTextFileOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
   // Beyond the layout's two items: listening to a TNC, and the pass at a glance, enabled once
   // a run has frames.
-  c.menuListen = file->addAction(QStringLiteral("&Listen to TNC\u2026"));
+  c.menuListen = file->addAction(QStringLiteral("&Listen\u2026"));
   c.menuListen->setObjectName(QStringLiteral("MenuListen"));
   c.menuStopListening = file->addAction(QStringLiteral("Stop Lis&tening"));
   c.menuStopListening->setObjectName(QStringLiteral("MenuStopListening"));
