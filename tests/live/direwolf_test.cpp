@@ -18,11 +18,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <random>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "live/kiss_link.h"
@@ -30,6 +32,7 @@
 #include "tests/cli/running_tool.h"
 #include "tests/live/link_support.h"
 #include "tests/live/network_server.h"
+#include "tests/ordinary_run.h"
 #include "tests/test_files.h"
 
 extern char** environ;
@@ -569,8 +572,14 @@ class GatewayTest : public DirewolfTest {
     auto gateway = std::make_unique<Child>(argv, true);
     EXPECT_TRUE(gateway->Started());
     std::int64_t loggedInAt = 0;
+    const auto gatewayIn = [&] {
+      for (const std::string& login : server_.Logins()) {
+        if (login.find(" pass -1 ") == std::string::npos) return true;
+      }
+      return false;
+    };
     Run(*gateway, nullptr, [&] {
-      if (loggedInAt == 0 && !server_.Logins().empty()) loggedInAt = MonotonicMs();
+      if (loggedInAt == 0 && gatewayIn()) loggedInAt = MonotonicMs();
       return loggedInAt != 0 && MonotonicMs() - loggedInAt > kQuietMs;
     });
     const std::vector<std::string> logins = server_.Logins();
@@ -613,6 +622,101 @@ TEST_F(GatewayTest, TheGatewaySendsOnWhatItHears) {
   gateway->Wait();
   EXPECT_EQ(ConsolePackets(gateway->Lines()), packets) << gateway->Printed();
   EXPECT_EQ(Lines(server_.RelayedLines()), AsGated(packets));
+}
+
+// The lines of a LOG after their time and blank, each checked for its stamp.
+std::vector<std::string> LoggedPackets(const std::string& log) { return LogPackets(log); }
+
+// Median and worst of `ms`.
+std::string MedianAndWorst(std::vector<std::int64_t> ms) {
+  if (ms.empty()) return "none";
+  std::sort(ms.begin(), ms.end());
+  return "median " + std::to_string(ms[ms.size() / 2]) + " ms, worst " + std::to_string(ms.back()) +
+         " ms";
+}
+
+// A pass heard by the gateway, sent on through the local server to the tool and the window at
+// once: both LOGs hold what the gateway sent, after their times; the tool's rows and both
+// programs' side files are those of an ordinary run over the finished LOG.
+TEST_F(GatewayTest, ThePassReachesTheToolAndTheWindowThroughTheServer) {
+  const std::vector<std::string> packets = Pass(1, 10);
+  const std::string audio = Audio(packets, "pass");
+  const std::string address = "127.0.0.1:" + std::to_string(server_.Port());
+  TempDir live;
+  RunningTool tool(live, {"--aprs-is", address, "--call", "N0TEST-1", "--csv", "vesk.txt"});
+  int readers = 1;
+#ifdef VESK_DECODER_PATH
+  TempDir windowDir;
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  Child window(
+      {VESK_DECODER_PATH, "--aprs-is", address, "--call", "N0TEST-2", windowDir.Path("vesk.txt")},
+      false);
+  ASSERT_TRUE(window.Started());
+  readers = 2;
+#endif
+  ASSERT_TRUE(server_.WaitFor([&] { return server_.readersOpen() == readers; }, 20000));
+  std::unique_ptr<Child> gateway = StartGateway();
+
+  // The tool's rows, each with the time it came.
+  std::vector<std::pair<std::string, std::int64_t>> rows;
+  std::thread reader([&] {
+    for (std::string row; !(row = tool.NextLine()).empty();) rows.emplace_back(row, MonotonicMs());
+  });
+  Play(*gateway, nullptr, audio);
+  Hear(*gateway, nullptr, packets.size());
+  ASSERT_TRUE(server_.WaitFor([&] { return server_.relayed().size() >= packets.size(); }));
+  const std::string log = live.Path("vesk.txt");
+  const auto logged = [&](const std::string& path) {
+    return [&, path] { return LoggedPackets(ReadBytes(path)).size() >= packets.size(); };
+  };
+  Run(*gateway, nullptr, logged(log));
+#ifdef VESK_DECODER_PATH
+  Run(*gateway, nullptr, logged(windowDir.Path("vesk.txt")));
+#endif
+  tool.Signal(SIGTERM);
+  EXPECT_EQ(tool.Wait(), 0);
+  reader.join();
+  gateway->CloseInput();
+  gateway->Wait();
+
+  const std::vector<NetworkServer::Relayed> relayed = server_.RelayedLines();
+  EXPECT_EQ(ConsolePackets(gateway->Lines()), packets) << gateway->Printed();
+  EXPECT_EQ(Lines(relayed), AsGated(packets));
+  const std::string finished = ReadBytes(log);
+  EXPECT_EQ(LoggedPackets(finished), Lines(relayed));
+
+  TempDir copy;
+  WriteBytes(copy.Path("vesk.txt"), finished);
+  RunningTool ordinary(copy, {"--csv", "vesk.txt"});
+  std::string csv;
+  for (const auto& [row, at] : rows) csv += row + "\r\n";
+  EXPECT_EQ(csv, ordinary.Rest());
+  EXPECT_EQ(ordinary.Wait(), 0);
+  for (const char* side : {"vesk.tlm", "vesk.raw"}) {
+    SCOPED_TRACE(side);
+    EXPECT_EQ(ReadBytes(live.Path(side)), ReadBytes(copy.Path(side)));
+  }
+  const std::string summary = ordinary.Err();
+  EXPECT_TRUE(tool.Err().ends_with(summary.substr(0, summary.size() - 1) + ", " +
+                                   std::to_string(packets.size()) +
+                                   " packets heard, 0 not understood\n"))
+      << tool.Err();
+
+#ifdef VESK_DECODER_PATH
+  const std::string windowLog = ReadBytes(windowDir.Path("vesk.txt"));
+  EXPECT_EQ(LoggedPackets(windowLog), Lines(relayed));
+  const std::pair<std::string, std::string> sides = OrdinaryRunOver(windowDir.Path("vesk.txt"));
+  EXPECT_EQ(ReadBytes(windowDir.Path("vesk.tlm")), sides.first);
+  EXPECT_EQ(ReadBytes(windowDir.Path("vesk.raw")), sides.second);
+#endif
+
+  // From the server's send on to the tool's row: told, not asserted (speed is the benchmarks').
+  std::vector<std::int64_t> delays;
+  for (std::size_t i = 1; i < rows.size() && i - 1 < relayed.size(); ++i) {
+    delays.push_back(rows[i].second - relayed[i - 1].atMs);
+  }
+  RecordProperty("send_to_row", MedianAndWorst(delays));
+  std::cout << "send to CSV row: " << MedianAndWorst(delays) << "\n";
 }
 
 }  // namespace

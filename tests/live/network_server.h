@@ -31,6 +31,7 @@ class NetworkServer {
   // What a receive-only client is sent after its login line; "{CALL}" is its call.
   static inline const std::vector<std::string> kLoggedIn = {
       "# logresp {CALL} unverified, server T2VESK"};
+  static constexpr char kClose[] = "{CLOSE}";
 
   struct Relayed {
     std::string line;       // as the gateway sent it, without its line end
@@ -78,7 +79,8 @@ class NetworkServer {
   [[nodiscard]] int Port() const { return port_; }
 
   // What receive-only clients get from here on: the banner on connecting, and the lines
-  // after their login (none: the login is never answered).
+  // after their login (none: the login is never answered; a last line kClose: the connection
+  // is closed after the others).
   void Greet(std::string banner, std::vector<std::string> afterLogin) {
     std::lock_guard lock(mutex_);
     banner_ = std::move(banner);
@@ -170,7 +172,12 @@ class NetworkServer {
       const std::size_t call = line.find(' ') + 1;
       const std::string name = line.substr(call, line.find(' ', call) - call);
       std::string reply;
+      bool close = false;
       for (const std::string& l : client.gateway ? kGatewayReply : afterLogin_) {
+        if (l == kClose) {
+          close = true;
+          break;
+        }
         std::string text = l;
         if (const std::size_t at = text.find("{CALL}"); at != std::string::npos) {
           text.replace(at, 6, name);
@@ -178,7 +185,11 @@ class NetworkServer {
         reply += text + "\r\n";
       }
       SendAll(client.fd.Get(), reply);
-      if (!client.gateway) ++readersOpen_;
+      if (close) {
+        client.fd.Reset();
+      } else if (!client.gateway) {
+        ++readersOpen_;
+      }
       return;
     }
     if (!client.gateway) {
