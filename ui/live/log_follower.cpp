@@ -1,7 +1,6 @@
 #include "ui/live/log_follower.h"
 
 #include <QFileSystemWatcher>
-#include <QString>
 #include <QTimer>
 
 #include "ui/look/text_codec.h"
@@ -9,12 +8,19 @@
 namespace vesk::ui {
 
 LogFollower::LogFollower(FollowedRun& run, QObject* parent)
-    : QObject(parent), run_(run), watcher_(new QFileSystemWatcher(this)), poll_(new QTimer(this)) {
+    : LiveSource(parent),
+      run_(run),
+      watcher_(new QFileSystemWatcher(this)),
+      poll_(new QTimer(this)) {}
+
+RunOutcome LogFollower::Start() {
+  state_ = run_.CurrentState();
   watcher_->addPath(FromLocalBytes(run_.Path()));
   connect(watcher_, &QFileSystemWatcher::fileChanged, this, &LogFollower::Look);
   poll_->setInterval(run_.WaitMs());
   connect(poll_, &QTimer::timeout, this, &LogFollower::Look);
   poll_->start();
+  return run_.Outcome();
 }
 
 void LogFollower::Look() {
@@ -23,13 +29,20 @@ void LogFollower::Look() {
   emit LookStarting();
   const DecodeRun::Appended appended = run_.Look();
   looking_ = false;
-  if (!run_.Following()) Quit();
+  if (!run_.Following()) {
+    Quit();
+    endReason_ = FromLocalBytes(run_.EndReason());
+  }
+  const bool changed = run_.CurrentState() != state_;
+  state_ = run_.CurrentState();
   emit Looked(appended);
+  if (changed) emit StatusChanged();
 }
 
-void LogFollower::Stop(bool decodeHeldLine) {
+void LogFollower::Stop(const QString& reason, bool decodeHeldLine) {
   if (!run_.Following()) return;
   Quit();
+  endReason_ = reason;
   if (!decodeHeldLine) {
     run_.Stop(false);
     return;
@@ -37,6 +50,14 @@ void LogFollower::Stop(bool decodeHeldLine) {
   emit LookStarting();
   const DecodeRun::Appended appended = run_.Stop(true);
   emit Looked(appended);
+}
+
+QString LogFollower::StatusSuffix() const {
+  if (!run_.Following()) return QStringLiteral("no longer following: ") + endReason_;
+  if (run_.CurrentState() == FollowedRun::State::kNameGone) {
+    return QStringLiteral("following; the log is gone, waiting for a file of that name");
+  }
+  return QStringLiteral("following");
 }
 
 void LogFollower::Quit() {

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QObject>
+#include <QString>
 
 #include "core/decode_run.h"
 #include "core/followed_run.h"
+#include "ui/live/live_source.h"
 
 class QFileSystemWatcher;
 class QTimer;
@@ -11,29 +12,25 @@ class QTimer;
 namespace vesk::ui {
 
 // Drives a followed run in the window: a look at the log when the system reports a change, and
-// at the latest after the run's longest wait, since notifications can be missed. A source that
-// has just appended to the log calls Look itself. No look runs inside another.
-class LogFollower : public QObject {
+// at the latest after the run's longest wait, since notifications can be missed. No look runs
+// inside another. Its status tells whether the log's name names a file; it ends by itself when
+// the run ends following (a truncated or replaced log), with the run's reason.
+class LogFollower : public LiveSource {
   Q_OBJECT
 
  public:
   // Follows `run`, which follows its log and outlives the follower.
   explicit LogFollower(FollowedRun& run, QObject* parent = nullptr);
 
+  // Starts watching the log; the run's outcome.
+  RunOutcome Start() override;
   // One look at the log now.
-  void Look();
-  // Ends following by the user's wish; with `decodeHeldLine` a held last line is decoded and
-  // handed over as a look's lines.
-  void Stop(bool decodeHeldLine);
+  void Look() override;
+  void Stop(const QString& reason, bool decodeHeldLine) override;
 
-  [[nodiscard]] FollowedRun& Run() const { return run_; }
-
- signals:
-  // Before the run reads: the lines it finds reach the window's run observer after this.
-  void LookStarting();
-  // After the run has read; `appended` says what it found. The run's state tells how following
-  // stands now.
-  void Looked(const vesk::DecodeRun::Appended& appended);
+  [[nodiscard]] bool Active() const override { return run_.Following(); }
+  [[nodiscard]] EndCommand EndedBy() const override { return EndCommand::kFollowLogOff; }
+  [[nodiscard]] QString StatusSuffix() const override;
 
  private:
   void Quit();
@@ -42,6 +39,9 @@ class LogFollower : public QObject {
   QFileSystemWatcher* watcher_;
   QTimer* poll_;
   bool looking_ = false;
+  // The run's state as last told, and why following ended.
+  FollowedRun::State state_ = FollowedRun::State::kNotFollowing;
+  QString endReason_;
 };
 
 }  // namespace vesk::ui

@@ -7,10 +7,12 @@
 
 #include <utility>
 
+#include "ui/look/text_codec.h"
+
 namespace vesk::ui {
 
 TncListener::TncListener(TncAddress address, std::string logPath, FollowedRun& run, QObject* parent)
-    : QObject(parent),
+    : LiveSource(parent),
       listening_(std::move(address), std::move(logPath), run, relay_),
       timer_(new QTimer(this)) {
   timer_->setSingleShot(true);
@@ -26,9 +28,40 @@ RunOutcome TncListener::Start() {
   return outcome;
 }
 
-void TncListener::Stop() {
+void TncListener::Stop(const QString& reason, bool /*decodeHeldLine*/) {
+  if (listening_.Active()) stopReason_ = reason;
   listening_.Stop();
   Rearm();
+}
+
+void TncListener::Look() {
+  if (watchedFd_ < 0 || watchedEvents_ == 0) return;
+  pollfd ready{watchedFd_, watchedEvents_, 0};
+  if (::poll(&ready, 1, 0) > 0) Ready(ready.revents);
+}
+
+QString TncListener::StatusSuffix() const {
+  if (!listening_.Active()) {
+    const QString why = listening_.CurrentState() == Listening::State::kEnded
+                            ? FromLocalBytes(listening_.Reason())
+                            : stopReason_;
+    return QStringLiteral("no longer listening") +
+           (why.isEmpty() ? QString() : QStringLiteral(": ") + why);
+  }
+  const QString address = FromLocalBytes(listening_.Address().text);
+  QString suffix;
+  if (listening_.CurrentState() == Listening::State::kDown) {
+    suffix = address + QStringLiteral(": ") + FromLocalBytes(listening_.Reason()) +
+             QStringLiteral("; trying again in %1 s").arg(listening_.WaitSeconds());
+  } else {
+    suffix = QStringLiteral("listening to ") + address;
+  }
+  if (const std::uint64_t dropped = listening_.NotUnderstood()) {
+    suffix += QStringLiteral(" (%1 frame%2 not understood)")
+                  .arg(dropped)
+                  .arg(dropped == 1 ? QString() : QStringLiteral("s"));
+  }
+  return suffix;
 }
 
 void TncListener::Rearm() {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QObject>
+#include <QString>
 
 #include <string>
 #include <string_view>
@@ -8,6 +8,7 @@
 #include "core/decode_run.h"
 #include "core/followed_run.h"
 #include "live/listening.h"
+#include "ui/live/live_source.h"
 
 class QSocketNotifier;
 class QTimer;
@@ -15,8 +16,9 @@ class QTimer;
 namespace vesk::ui {
 
 // Drives listening to a TNC in the window, on its one thread: the link's descriptor through
-// socket notifiers, its next try through a timer, and what listening tells as signals.
-class TncListener : public QObject {
+// socket notifiers, its next try through a timer, and what listening tells as signals. Its
+// status tells the link's address and whether it is up; it ends by itself when listening does.
+class TncListener : public LiveSource {
   Q_OBJECT
 
  public:
@@ -25,19 +27,16 @@ class TncListener : public QObject {
   TncListener(TncAddress address, std::string logPath, FollowedRun& run, QObject* parent = nullptr);
 
   // Decodes the LOG so far, then connects; see Listening::Start.
-  RunOutcome Start();
-  // Ends listening by the user's wish.
-  void Stop();
+  RunOutcome Start() override;
+  // Ends listening; the LOG holds whole lines only, so there is no held line to decode.
+  void Stop(const QString& reason, bool decodeHeldLine) override;
+  // Steps the link for whatever its descriptor is ready for now.
+  void Look() override;
 
+  [[nodiscard]] bool Active() const override { return listening_.Active(); }
+  [[nodiscard]] EndCommand EndedBy() const override { return EndCommand::kStopListening; }
+  [[nodiscard]] QString StatusSuffix() const override;
   [[nodiscard]] const Listening& State() const { return listening_; }
-
- signals:
-  // As LogFollower's: the run reads the line just written, and has read it.
-  void LookStarting();
-  void Looked(const vesk::DecodeRun::Appended& appended);
-  // The link came up or went down (or failed again), a frame was not understood, or listening
-  // ended by itself.
-  void Changed();
 
  private:
   // Hands what listening tells on as the signals.
@@ -47,9 +46,11 @@ class TncListener : public QObject {
     void LookStarting() override { emit listener_.LookStarting(); }
     void Looked(const DecodeRun::Appended& appended) override { emit listener_.Looked(appended); }
     // Every try that fails is told: the status line shows the wait chosen for the next.
-    void LinkChanged(bool /*repeated*/) override { emit listener_.Changed(); }
-    void FrameNotUnderstood(std::string_view /*reason*/) override { emit listener_.Changed(); }
-    void Ended() override { emit listener_.Changed(); }
+    void LinkChanged(bool /*repeated*/) override { emit listener_.StatusChanged(); }
+    void FrameNotUnderstood(std::string_view /*reason*/) override {
+      emit listener_.StatusChanged();
+    }
+    void Ended() override { emit listener_.StatusChanged(); }
 
    private:
     TncListener& listener_;
@@ -65,6 +66,7 @@ class TncListener : public QObject {
   int watchedFd_ = -1;
   short watchedEvents_ = 0;
   QTimer* timer_;
+  QString stopReason_;  // why the user ended it
 };
 
 }  // namespace vesk::ui

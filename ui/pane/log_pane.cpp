@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -20,7 +19,6 @@
 
 #include "ui/look/text_codec.h"
 #include "ui/look/twips_colours_fonts.h"
-#include "ui/pane/pane_accessible.h"
 #include "ui/pane/short_bar_style.h"
 
 namespace vesk::ui {
@@ -56,7 +54,6 @@ LogPane::LogPane(QWidget* parent) : QAbstractScrollArea(parent) {
   // By Tab as well as by click, so that the pane joins its window's tab order and its keys work
   // without the mouse.
   setFocusPolicy(Qt::StrongFocus);
-  InstallLogPaneAccessible();
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   viewport()->setCursor(Qt::IBeamCursor);
@@ -82,7 +79,7 @@ LogPane::LogPane(QWidget* parent) : QAbstractScrollArea(parent) {
   barStyle_ = std::make_unique<ShortBarStyle>(QStyleFactory::create(style()->name()));
   verticalScrollBar()->setStyle(barStyle_.get());
 
-  Measure();
+  layout_.Measure(font(), viewport());
   Layout();
 }
 
@@ -101,16 +98,9 @@ void LogPane::BeginRun(Insert where) {
   caretAtEnd_ = caret_ == end && anchor_ == end;
   at_ = where == Insert::kAtEnd ? end : std::min(caret_, anchor_);
 
-  // The lines after the place keep their rows, counted from the first of them, while the text
-  // store sets their text aside; the line of the place is laid out again at EndRun.
-  const std::size_t lines = text_.LineCount();
-  tailRows_.clear();
-  if (at_.line + 1 < lines) {
-    for (std::size_t i = at_.line + 1; i <= lines; ++i) {
-      tailRows_.push_back(firstRow_[i] - firstRow_[at_.line + 1]);
-    }
-  }
-  firstRow_.resize(at_.line + 1);
+  // The lines after the place keep their rows while the text store sets their text aside; the
+  // line of the place is laid out again at EndRun.
+  layout_.BeginSplice(at_.line);
   text_.BeginSplice(at_);
 }
 
@@ -122,21 +112,13 @@ void LogPane::EndRun() {
   if (layoutPending_) {
     Layout();
   } else {
-    std::size_t row = firstRow_[at_.line];
-    firstRow_.resize(at_.line);
-    for (std::size_t i = at_.line; i <= insertedEnd.line; ++i) {
-      firstRow_.push_back(row);
-      row += RowsOf(text_.LineLength(i));
-    }
-    if (tailRows_.empty()) firstRow_.push_back(row);
-    for (const std::size_t tailRow : tailRows_) firstRow_.push_back(row + tailRow);
+    layout_.EndSplice(at_.line, insertedEnd.line);
     UpdateScrollRange();
   }
-  std::vector<std::size_t>().swap(tailRows_);
 
   if (where_ == Insert::kAtCaret) {
     caret_ = anchor_ = insertedEnd;
-    ShowRow(RowPlaceOf(caret_).row);
+    ShowRow(layout_.RowPlaceOf(caret_).row);
   } else {
     if (caretAtEnd_) caret_ = anchor_ = text_.EndPlace();
     if (endWasInView_) ScrollToEnd();
@@ -200,52 +182,37 @@ void LogPane::SetCaret(qsizetype position, qsizetype anchor) {
 }
 
 QPoint LogPane::PointOf(qsizetype position) const {
-  const RowPlace place = RowPlaceOf(PlaceOf(position));
+  const PaneLayout::RowPlace place = layout_.RowPlaceOf(PlaceOf(position));
   const auto top = static_cast<qint64>(place.row) - verticalScrollBar()->value();
-  const qreal x = kTextMargin + (static_cast<qreal>(place.column) + 0.5) * advance_;
+  const qreal x = kTextMargin + (static_cast<qreal>(place.column) + 0.5) * layout_.Advance();
+  const int lineHeight = layout_.LineHeight();
   return {static_cast<int>(std::floor(x)),
-          static_cast<int>(kTextMargin + top * lineHeight_ + lineHeight_ / 2)};
+          static_cast<int>(kTextMargin + top * lineHeight + lineHeight / 2)};
 }
 
 QRect LogPane::CharacterRect(qsizetype position) const {
-  const RowPlace place = RowPlaceOf(PlaceOf(position));
-  const auto top = static_cast<qint64>(place.row) - verticalScrollBar()->value();
-  const qreal left = kTextMargin + static_cast<qreal>(place.column) * advance_;
-  return QRectF(left, static_cast<qreal>(kTextMargin + top * lineHeight_), advance_, lineHeight_)
-      .toAlignedRect();
+  return layout_.CellOf(PlaceOf(position), TopRow()).toAlignedRect();
 }
 
 qsizetype LogPane::PositionAt(const QPoint& point) const {
   return static_cast<qsizetype>(text_.PositionOf(PlaceAt(point)));
 }
 
-void LogPane::ShowPosition(qsizetype position) { ShowRow(RowPlaceOf(PlaceOf(position)).row); }
+void LogPane::ShowPosition(qsizetype position) {
+  ShowRow(layout_.RowPlaceOf(PlaceOf(position)).row);
+}
 
 qsizetype LogPane::LineCount() const { return static_cast<qsizetype>(text_.LineCount()); }
 
-qsizetype LogPane::RowCount() const { return static_cast<qsizetype>(firstRow_.back()); }
+qsizetype LogPane::RowCount() const { return static_cast<qsizetype>(layout_.RowCount()); }
 
-bool LogPane::LastRowInView() const { return RowInView(firstRow_.back() - 1); }
+bool LogPane::LastRowInView() const { return RowInView(layout_.RowCount() - 1); }
 
-TextPlace LogPane::PlaceAt(const QPointF& point) const {
-  const auto rowOnScreen =
-      static_cast<std::size_t>(std::max(0.0, std::floor((point.y() - kTextMargin) / lineHeight_)));
-  const std::size_t row = std::min(
-      static_cast<std::size_t>(verticalScrollBar()->value()) + rowOnScreen, firstRow_.back() - 1);
-  const std::size_t line = LineOfRow(row);
-  const qreal column = std::floor((point.x() - kTextMargin) / advance_ + 0.5);
-  const auto onRow =
-      static_cast<std::size_t>(std::clamp(column, 0.0, static_cast<qreal>(columns_)));
-  const std::size_t offset = (row - firstRow_[line]) * columns_ + onRow;
-  return {line, std::min(offset, text_.LineLength(line))};
+std::size_t LogPane::TopRow() const {
+  return static_cast<std::size_t>(verticalScrollBar()->value());
 }
 
-LogPane::RowPlace LogPane::RowPlaceOf(TextPlace place) const {
-  // A line end right at the wrap width stands at the end of the line's last row.
-  const std::size_t rowInLine =
-      std::min(place.column / columns_, RowsOf(text_.LineLength(place.line)) - 1);
-  return {firstRow_[place.line] + rowInLine, place.column - rowInLine * columns_};
-}
+TextPlace LogPane::PlaceAt(const QPointF& point) const { return layout_.PlaceAt(point, TopRow()); }
 
 QString LogPane::TextBetween(TextPlace from, TextPlace to) const {
   return FromWindows1252(text_.BytesBetween(from, to));
@@ -276,40 +243,13 @@ void LogPane::SelectionChanged() {
 
 // ---- The layout ----
 
-void LogPane::Measure() {
-  const QFontMetricsF metrics(font(), viewport());
-  advance_ = std::max<qreal>(1, metrics.horizontalAdvance(QLatin1Char('M')));
-  const QFontMetrics whole(font(), viewport());
-  lineHeight_ = std::max(1, whole.lineSpacing());
-  ascent_ = whole.ascent();
-}
-
-std::size_t LogPane::RowsOf(std::size_t length) const {
-  return std::max<std::size_t>(1, (length + columns_ - 1) / columns_);
-}
-
-std::size_t LogPane::LineOfRow(std::size_t row) const {
-  const auto found = std::upper_bound(firstRow_.begin(), firstRow_.end() - 1, row);
-  return static_cast<std::size_t>(found - firstRow_.begin()) - 1;
-}
-
 void LogPane::Layout() {
   if (text_.InSplice()) {
     layoutPending_ = true;
     return;
   }
   layoutPending_ = false;
-  // A small allowance, so that a width of exactly n characters holds n.
-  const qreal width = (viewport()->width() - 2 * kTextMargin) / advance_ + 1e-6;
-  columns_ = static_cast<std::size_t>(std::max<qreal>(1, std::floor(width)));
-  const std::size_t lines = text_.LineCount();
-  firstRow_.resize(lines + 1);
-  std::size_t row = 0;
-  for (std::size_t i = 0; i < lines; ++i) {
-    firstRow_[i] = row;
-    row += RowsOf(text_.LineLength(i));
-  }
-  firstRow_[lines] = row;
+  layout_.Wrap(viewport()->width());
   UpdateScrollRange();
 }
 
@@ -319,27 +259,26 @@ void LogPane::Rewrap() {
     return;
   }
   // What is in view now, before the new size takes effect.
-  const bool caretInView = RowInView(RowPlaceOf(caret_).row);
+  const bool caretInView = RowInView(layout_.RowPlaceOf(caret_).row);
   const bool endInView = LastRowInView();
-  const auto topRow = static_cast<std::size_t>(verticalScrollBar()->value());
-  const std::size_t topLine = LineOfRow(topRow);
-  const TextPlace top{topLine, (topRow - firstRow_[topLine]) * columns_};
+  const TextPlace top = layout_.StartOfRow(TopRow());
   Layout();
-  verticalScrollBar()->setValue(static_cast<int>(RowPlaceOf(top).row));
+  verticalScrollBar()->setValue(static_cast<int>(layout_.RowPlaceOf(top).row));
   if (endInView) ScrollToEnd();
-  if (caretInView) ShowRow(RowPlaceOf(caret_).row);
+  if (caretInView) ShowRow(layout_.RowPlaceOf(caret_).row);
   viewport()->update();
 }
 
 int LogPane::RowsInView() const {
   // Rows of which the larger part shows: the pane is only about three rows high, and its last
   // row is cut off a little.
-  return std::max(1, (viewport()->height() - 2 * kTextMargin + lineHeight_ / 2) / lineHeight_);
+  const int lineHeight = layout_.LineHeight();
+  return std::max(1, (viewport()->height() - 2 * kTextMargin + lineHeight / 2) / lineHeight);
 }
 
 void LogPane::UpdateScrollRange() {
-  const int whole = std::max(1, (viewport()->height() - 2 * kTextMargin) / lineHeight_);
-  const auto rows = static_cast<qint64>(firstRow_.back());
+  const int whole = std::max(1, (viewport()->height() - 2 * kTextMargin) / layout_.LineHeight());
+  const auto rows = static_cast<qint64>(layout_.RowCount());
   QScrollBar* bar = verticalScrollBar();
   bar->setSingleStep(1);
   bar->setPageStep(whole);
@@ -347,7 +286,7 @@ void LogPane::UpdateScrollRange() {
 }
 
 bool LogPane::RowInView(std::size_t row) const {
-  const auto top = static_cast<std::size_t>(verticalScrollBar()->value());
+  const std::size_t top = TopRow();
   return row >= top && row < top + static_cast<std::size_t>(RowsInView());
 }
 
@@ -363,7 +302,7 @@ void LogPane::ShowRow(std::size_t row) {
 }
 
 void LogPane::ScrollToEnd() {
-  const std::size_t last = firstRow_.back() - 1;
+  const std::size_t last = layout_.RowCount() - 1;
   const auto inView = static_cast<std::size_t>(RowsInView());
   verticalScrollBar()->setValue(
       static_cast<int>(std::min<std::size_t>(last + 1 - std::min(last + 1, inView), INT_MAX)));
@@ -378,26 +317,26 @@ void LogPane::paintEvent(QPaintEvent* /*event*/) {
   const TextPlace selFrom = std::min(caret_, anchor_);
   const TextPlace selTo = std::max(caret_, anchor_);
   const QPalette& colours = palette();
-  const RowPlace caret = RowPlaceOf(caret_);
+  const PaneLayout::RowPlace caret = layout_.RowPlaceOf(caret_);
+  const qreal advance = layout_.Advance();
+  const int lineHeight = layout_.LineHeight();
 
-  auto row = static_cast<std::size_t>(verticalScrollBar()->value());
-  for (int y = kTextMargin; y < viewport()->height() && row < firstRow_.back();
-       y += lineHeight_, ++row) {
-    const std::size_t lineIndex = LineOfRow(row);
+  std::size_t row = TopRow();
+  for (int y = kTextMargin; y < viewport()->height() && row < layout_.RowCount();
+       y += lineHeight, ++row) {
+    const std::size_t lineIndex = layout_.LineOfRow(row);
     const std::string_view line = text_.LineText(lineIndex);
-    const std::size_t begin = (row - firstRow_[lineIndex]) * columns_;
-    const std::size_t end = std::min(line.size(), begin + columns_);
-    const int baseline = y + ascent_;
-    auto xOf = [&](std::size_t column) {
-      return kTextMargin + static_cast<qreal>(column - begin) * advance_;
-    };
+    const std::size_t begin = (row - layout_.FirstRow(lineIndex)) * layout_.Columns();
+    const std::size_t end = std::min(line.size(), begin + layout_.Columns());
+    const int baseline = y + layout_.Ascent();
+    auto xOf = [&](std::size_t column) { return layout_.X(column - begin); };
     // Selected characters on this row get the highlight behind them.
     QRectF selected;
     if (selFrom < TextPlace{lineIndex, end} && TextPlace{lineIndex, begin} < selTo) {
       const std::size_t a = selFrom.line == lineIndex ? std::max(selFrom.column, begin) : begin;
       const std::size_t b = selTo.line == lineIndex ? std::min(selTo.column, end) : end;
       if (b > a) {
-        selected = QRectF(xOf(a), y, static_cast<qreal>(b - a) * advance_, lineHeight_);
+        selected = QRectF(xOf(a), y, static_cast<qreal>(b - a) * advance, lineHeight);
         painter.fillRect(selected, colours.color(QPalette::Highlight));
       }
     }
@@ -411,7 +350,7 @@ void LogPane::paintEvent(QPaintEvent* /*event*/) {
         std::size_t to = end;
         if (run + 1 < changes.size()) to = std::min(to, changes[run + 1].begin - start);
         painter.setPen(FromBgr(changes[run].colour));
-        DrawPiece(painter, xOf(from), baseline, advance_, line.substr(from, to - from));
+        DrawPiece(painter, xOf(from), baseline, advance, line.substr(from, to - from));
         from = to;
         ++run;
       }
@@ -421,12 +360,11 @@ void LogPane::paintEvent(QPaintEvent* /*event*/) {
       painter.save();
       painter.setClipRect(selected);
       painter.setPen(colours.color(QPalette::HighlightedText));
-      DrawPiece(painter, xOf(begin), baseline, advance_, line.substr(begin, end - begin));
+      DrawPiece(painter, xOf(begin), baseline, advance, line.substr(begin, end - begin));
       painter.restore();
     }
     if (caretShown_ && caret.row == row) {
-      painter.fillRect(QRectF(std::floor(kTextMargin + static_cast<qreal>(caret.column) * advance_),
-                              y, 1, lineHeight_),
+      painter.fillRect(QRectF(std::floor(layout_.X(caret.column)), y, 1, lineHeight),
                        colours.color(QPalette::Text));
     }
   }
@@ -453,7 +391,7 @@ void LogPane::resizeEvent(QResizeEvent* event) {
 void LogPane::changeEvent(QEvent* event) {
   QAbstractScrollArea::changeEvent(event);
   if (event->type() == QEvent::FontChange) {
-    Measure();
+    layout_.Measure(font(), viewport());
     Rewrap();
   }
 }
@@ -500,7 +438,7 @@ void LogPane::timerEvent(QTimerEvent* event) {
   // A row per tick just past the edge, one more for every row's height farther out.
   const qreal y = dragPoint_.y();
   const qreal past = y < 0 ? -y : y - viewport()->height();
-  const int rows = 1 + static_cast<int>(std::min<qreal>(past / lineHeight_, 20));
+  const int rows = 1 + static_cast<int>(std::min<qreal>(past / layout_.LineHeight(), 20));
   QScrollBar* bar = verticalScrollBar();
   bar->setValue(bar->value() + (y < 0 ? -rows : rows));
   DragTo(dragPoint_);
@@ -509,7 +447,7 @@ void LogPane::timerEvent(QTimerEvent* event) {
 void LogPane::MoveCaret(TextPlace to, bool extend) {
   caret_ = to;
   if (!extend) anchor_ = caret_;
-  ShowRow(RowPlaceOf(caret_).row);
+  ShowRow(layout_.RowPlaceOf(caret_).row);
   SelectionChanged();
   viewport()->update();
 }

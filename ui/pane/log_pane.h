@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/pane/pane_layout.h"
 #include "ui/pane/pane_text.h"
 
 class QAction;
@@ -21,8 +22,9 @@ namespace vesk::ui {
 // text in a PaneText (one buffer of bytes with the start of every line and the rare changes of
 // colour) and draws only the rows in view, so that a pass of a million lines costs little more
 // memory than its text and no layout of lines that are not shown. Long lines wrap at the pane's
-// width. The user places the caret (and selects) with the mouse; the next text goes in there. A
-// drag held past the top or bottom edge scrolls, faster the farther out the pointer is.
+// width (the PaneLayout's job, with the geometry of the characters on screen). The user places the
+// caret (and selects) with the mouse; the next text goes in there. A drag held past the top or
+// bottom edge scrolls, faster the farther out the pointer is.
 //
 // The pane takes the focus by Tab and by click; with it, the pane shows the caret and a frame in
 // a shade of the highlight colour inside its border, without it neither. Keys scroll like a
@@ -31,11 +33,9 @@ namespace vesk::ui {
 // Down by a row. Left / Right move the caret by a character, as a click does, and bring it into
 // view (with Shift they extend the selection). Ctrl+C copies the selection, Ctrl+A selects
 // everything; the context menu offers both. Screen readers read it through the interface of
-// ui/pane_accessible.h.
+// ui/pane/pane_accessible.h, once InstallLogPaneAccessible has been called.
 //
-// Positions count characters from the start of the text, one for each line end. Characters
-// are measured with the font's own (fractional) advance, so that the highlight, the caret, a
-// click, the wrapping and the copied text agree to the character.
+// Positions count characters from the start of the text, one for each line end.
 class LogPane : public QAbstractScrollArea {
   Q_OBJECT
 
@@ -57,7 +57,7 @@ class LogPane : public QAbstractScrollArea {
   };
 
   // Pixels between the frame and the text.
-  static constexpr int kTextMargin = 3;
+  static constexpr int kTextMargin = PaneLayout::kTextMargin;
   // The width of the focus frame in pixels: within the text's margin at the top and the sides.
   static constexpr int kFocusFrameWidth = 2;
   // How often a drag held past an edge scrolls, in milliseconds.
@@ -125,21 +125,11 @@ class LogPane : public QAbstractScrollArea {
   void timerEvent(QTimerEvent* event) override;
 
  private:
-  // A place's row of the layout, and its column on that row.
-  struct RowPlace {
-    std::size_t row = 0;
-    std::size_t column = 0;
-  };
-
-  [[nodiscard]] std::size_t RowsOf(std::size_t length) const;
   [[nodiscard]] TextPlace PlaceOf(qsizetype position) const;
   [[nodiscard]] TextPlace PlaceAt(const QPointF& point) const;
-  [[nodiscard]] RowPlace RowPlaceOf(TextPlace place) const;
+  [[nodiscard]] std::size_t TopRow() const;
   [[nodiscard]] QString TextBetween(TextPlace from, TextPlace to) const;
-  [[nodiscard]] std::size_t LineOfRow(std::size_t row) const;
 
-  // The font's measures, after a font change.
-  void Measure();
   // The rows of every line at the viewport's width, and the scroll bar's range.
   void Layout();
   // After a change of the viewport's size: lays out again and keeps in view what was (the
@@ -157,27 +147,20 @@ class LogPane : public QAbstractScrollArea {
   void DragTo(const QPointF& point);
   void StopDragScroll();
 
-  // The text; and its layout: the first row of each line, with the total at the end; the width
-  // in characters; the font's advance and line height.
+  // The text, and its rows at the viewport's width.
   PaneText text_;
-  std::vector<std::size_t> firstRow_{0, 1};
-  std::size_t columns_ = 1;
-  qreal advance_ = 8;
-  int lineHeight_ = 16;
-  int ascent_ = 12;
+  PaneLayout layout_{text_};
   bool layoutPending_ = false;
 
   TextPlace caret_;
   TextPlace anchor_;
   bool caretShown_ = false;
 
-  // A run in progress: where its text goes in, what was in view, and the rows of the lines
-  // after its place (from the first of them), which the text store sets aside with their text.
+  // A run in progress: where its text goes in, and what was in view.
   Insert where_ = Insert::kAtCaret;
   TextPlace at_;
   bool caretAtEnd_ = false;
   bool endWasInView_ = false;
-  std::vector<std::size_t> tailRows_;
 
   // A drag held past an edge: the timer that scrolls, and where the pointer is.
   QBasicTimer dragScroll_;

@@ -8,6 +8,7 @@
 #include <QLatin1StringView>
 #include <QRegularExpression>
 
+#include "ui/pane/pane_accessible.h"
 #include "ui/small_windows/form2.h"
 
 namespace vesk::ui {
@@ -165,6 +166,7 @@ QAccessibleInterface* Factory(const QString& className, QObject* object) {
 void InstallAccessibility() {
   static const bool installed = [] {
     QAccessible::installFactory(Factory);
+    InstallLogPaneAccessible();
     return true;
   }();
   (void)installed;

@@ -26,6 +26,7 @@
 #include "ui/chart/channel_chart.h"
 #include "ui/chart/chart_picture.h"
 #include "ui/chart/chart_widget.h"
+#include "ui/live/live_source.h"
 #include "ui/live/log_follower.h"
 #include "ui/look/controls.h"
 #include "ui/look/pictures.h"
@@ -75,8 +76,8 @@ Form1::Form1(DecoderSession& session, const Platform& platform, QWidget* parent)
   setWindowIcon(PictureIcon(QStringLiteral("vesk-decoder")));
   setFont(WindowFont());
   ui_ = BuildForm1Layout(*this, session_.decimalMark);
-  frameListModel_ = new FrameListModel(session_.frameList, ui_.combo1);
-  ui_.combo1->setModel(frameListModel_);
+  frameListModel_ = new FrameListModel(session_.frameList, ui_.frameSelector);
+  ui_.frameSelector->setModel(frameListModel_);
   frameView_ = std::make_unique<FrameView>(session_, ui_);
   ui_.chart->SetPointDescription([this](int row) { return PointDescription(row); });
   ConnectCommands();
@@ -119,22 +120,23 @@ void Form1::SetAccessibleNames() {
   const ChannelTable& channels = session_.channels;
   for (std::size_t i = 0; i < channels.size(); ++i) {
     const QString name = FromWindows1252(channels[i].Name).trimmed();
-    ui_.text1[i]->setAccessibleName(name + QStringLiteral(", ") + SpokenUnit(channels[i].Unit));
-    ui_.option1[i]->setAccessibleName(QStringLiteral("Chart %1").arg(name));
+    ui_.channelValues[i]->setAccessibleName(name + QStringLiteral(", ") +
+                                            SpokenUnit(channels[i].Unit));
+    ui_.channelOptions[i]->setAccessibleName(QStringLiteral("Chart %1").arg(name));
   }
-  ui_.text3[0]->setAccessibleName(QStringLiteral("Frame report text"));
-  ui_.text3[1]->setAccessibleName(QStringLiteral("Mode"));
-  ui_.combo1->setAccessibleName(QStringLiteral("Frame"));
-  ui_.combo1->view()->setAccessibleName(QStringLiteral("Frames"));
-  ui_.text2->setAccessibleName(QStringLiteral("Frame counter"));
-  ui_.text5->setAccessibleName(QStringLiteral("Message of status bit 1"));
-  ui_.text6->setAccessibleName(QStringLiteral("Message of status bit 3"));
+  ui_.reportAndMode[0]->setAccessibleName(QStringLiteral("Frame report text"));
+  ui_.reportAndMode[1]->setAccessibleName(QStringLiteral("Mode"));
+  ui_.frameSelector->setAccessibleName(QStringLiteral("Frame"));
+  ui_.frameSelector->view()->setAccessibleName(QStringLiteral("Frames"));
+  ui_.frameCounter->setAccessibleName(QStringLiteral("Frame counter"));
+  ui_.bit1Message->setAccessibleName(QStringLiteral("Message of status bit 1"));
+  ui_.bit3Message->setAccessibleName(QStringLiteral("Message of status bit 3"));
   ui_.chart->setAccessibleName(QStringLiteral("Chart of the selected channel over the frames"));
-  ui_.richTextBox1->setAccessibleName(QStringLiteral("Log pane: the tagged lines of the log"));
-  ui_.text4->setAccessibleName(QStringLiteral("Status line"));
-  ui_.frame2->setAccessibleName(QStringLiteral("Telemetry"));
-  ui_.frame3->setAccessibleName(QStringLiteral("Status bits"));
-  ui_.image1->setAccessibleName(QStringLiteral("VESK logo"));
+  ui_.logPane->setAccessibleName(QStringLiteral("Log pane: the tagged lines of the log"));
+  ui_.statusLine->setAccessibleName(QStringLiteral("Status line"));
+  ui_.telemetryGroup->setAccessibleName(QStringLiteral("Telemetry"));
+  ui_.statusBitsGroup->setAccessibleName(QStringLiteral("Status bits"));
+  ui_.logo->setAccessibleName(QStringLiteral("VESK logo"));
   // A file dropped anywhere on the window opens as a log: no control takes it first (text
   // boxes would insert its name, the chart would swallow it).
   for (QWidget* control : findChildren<QWidget*>()) control->setAcceptDrops(false);
@@ -142,25 +144,25 @@ void Form1::SetAccessibleNames() {
 
 void Form1::ConnectCommands() {
   // activated is the user's choice only; the program's selections call FrameSelected itself.
-  connect(ui_.combo1, &QComboBox::activated, this, &Form1::FrameSelected);
+  connect(ui_.frameSelector, &QComboBox::activated, this, &Form1::FrameSelected);
   for (int i = 0; i < kChannelCount; ++i) {
-    connect(ui_.option1[i], &QRadioButton::toggled, this, [this, i](bool on) {
+    connect(ui_.channelOptions[i], &QRadioButton::toggled, this, [this, i](bool on) {
       if (on) ChannelSelected(i);
     });
   }
-  connect(ui_.commandExit, &QPushButton::clicked, this, &Form1::ExitCommand);
-  connect(ui_.menuTextFileOpen, &QAction::triggered, this, &Form1::OpenCommand);
-  connect(ui_.menuListen, &QAction::triggered, this, &Form1::ListenCommand);
-  connect(ui_.menuStopListening, &QAction::triggered, this, &Form1::StopListeningCommand);
-  connect(ui_.menuPassSummary, &QAction::triggered, this, &Form1::PassSummaryCommand);
-  connect(ui_.menuSaveChart, &QAction::triggered, this, &Form1::SaveChartCommand);
-  connect(ui_.menuFileExit, &QAction::triggered, this, &Form1::ExitCommand);
+  connect(ui_.exitButton, &QPushButton::clicked, this, &Form1::ExitCommand);
+  connect(ui_.openTextFile, &QAction::triggered, this, &Form1::OpenCommand);
+  connect(ui_.listen, &QAction::triggered, this, &Form1::ListenCommand);
+  connect(ui_.stopListening, &QAction::triggered, this, &Form1::StopListeningCommand);
+  connect(ui_.passSummary, &QAction::triggered, this, &Form1::PassSummaryCommand);
+  connect(ui_.saveChart, &QAction::triggered, this, &Form1::SaveChartCommand);
+  connect(ui_.fileExit, &QAction::triggered, this, &Form1::ExitCommand);
   connect(ui_.writeRawFile, &QAction::triggered, this,
           [this] { ToggleSwitch(ui_.writeRawFile, session_.WriteRawFile); });
   connect(ui_.writeTlmFile, &QAction::triggered, this,
           [this] { ToggleSwitch(ui_.writeTlmFile, session_.WriteTLMFile); });
   connect(ui_.followLog, &QAction::triggered, this, &Form1::ToggleFollowing);
-  connect(ui_.mnuInfo, &QAction::triggered, this, &Form1::InfoCommand);
+  connect(ui_.info, &QAction::triggered, this, &Form1::InfoCommand);
 }
 
 void Form1::CentreOnScreen() {
@@ -179,11 +181,11 @@ void Form1::InitChannels() {
 void Form1::RelabelChannels() {
   const ChannelTable& channels = session_.channels;
   for (std::size_t i = 0; i < channels.size(); ++i) {
-    ui_.label1[i]->setText(FromWindows1252(channels[i].Name));
-    ui_.label2[i]->setText(FromWindows1252(channels[i].Unit));
+    ui_.channelNames[i]->setText(FromWindows1252(channels[i].Name));
+    ui_.channelUnits[i]->setText(FromWindows1252(channels[i].Unit));
   }
-  ui_.text1[0]->clear();
-  ui_.text1[1]->clear();
+  ui_.channelValues[0]->clear();
+  ui_.channelValues[1]->clear();
 }
 
 void Form1::OpenCommand() {
@@ -200,40 +202,39 @@ void Form1::OpenLog(const QString& chosen) {
     // A cancelled dialog starts no run, so it ends none: following goes on.
     session_.SelectedPath.clear();
     InitChannels();
-    if (Following()) {
+    if (live_.Source() != nullptr) {
       ShowLiveStatus();
     } else {
       ShowStatus(chosen);
     }
     return;
   }
-  const std::uint64_t open = BeginOpen(chosen);
+  const std::uint64_t open = BeginOpen(chosen, followLog_);
   auto run = std::make_unique<FollowedRun>(session_, *this, sideFiles_);
-  newestFirst_ = followLog_;
   const RunOutcome outcome = run->Run(session_.SelectedPath, followLog_);
-  newestFirst_ = false;
   // A later open command that ran while this run let pending events run has rewritten the
   // window: its status stays, and this run does not follow.
-  if (open != opens_) return;
+  if (!live_.IsLatest(open)) return;
   run_ = std::move(run);
   runPath_ = chosen;
   if (run_->Following()) {
-    StartFollowing();
+    auto* follower = new LogFollower(*run_, this);
+    follower->Start();
+    TakeLive(follower);
   } else if (!outcome.problems.empty()) {
     ShowRunStatus(chosen, outcome);
   }
 }
 
-std::uint64_t Form1::BeginOpen(const QString& path) {
-  // A new run ends the following of the last one (what it held back is left), and listening.
-  EndFollowing({}, false);
-  EndListening(std::nullopt);
+std::uint64_t Form1::BeginOpen(const QString& path, bool newestFirst) {
+  // A new run ends the live source of the last one (what a followed log held back is left).
+  EndLive(std::nullopt);
   session_.SelectedPath = ToLocalBytes(path);
   InitChannels();
   ShowStatus(path, {path});
   dialogFolder_ = QFileInfo(path).absolutePath();
   runPath_ = path;
-  return ++opens_;
+  return live_.BeginOpen(newestFirst);
 }
 
 void Form1::ShowStatus(const QString& text, const QList<QString>& paths) {
@@ -245,7 +246,7 @@ void Form1::ShowStatus(const QString& text, const QList<QString>& paths) {
     spans << FittedTextBox::Span{at, path.size()};
     from = at + path.size();
   }
-  ui_.text4->SetFittedText(text, spans);
+  ui_.statusLine->SetFittedText(text, spans);
 }
 
 void Form1::ShowRunStatus(const QString& path, const RunOutcome& outcome, const QString& suffix) {
@@ -281,13 +282,13 @@ void Form1::RunStarted() {
   platform_.pointer->SetBusy();
   frameListModel_->Clear();
   tally_ = PassTally();
-  SetLineText(ui_.text3[1], QStringLiteral("ASCII"));
-  ui_.richTextBox1->BeginRun();
+  SetLineText(ui_.reportAndMode[1], QStringLiteral("ASCII"));
+  ui_.logPane->BeginRun();
 }
 
 void Form1::TaggedLine(std::string_view line) {
-  ui_.richTextBox1->AppendLogText(line, kBlue);
-  ui_.richTextBox1->AppendLogText("\n", kBlue);
+  ui_.logPane->AppendLogText(line, kBlue);
+  ui_.logPane->AppendLogText("\n", kBlue);
 }
 
 void Form1::FrameAdded(const TelemetryReport& report, const FrameRecord& frame,
@@ -308,12 +309,12 @@ void Form1::ReadProgress(std::uint64_t bytesRead, std::uint64_t logSize) {
   const auto percent = std::min<std::uint64_t>(100, bytesRead * 100 / logSize);
   ShowStatus(runPath_ + kDash + QStringLiteral("%1 %").arg(percent), {runPath_});
   // Painted at once, without letting any window event run: the run holds the thread.
-  ui_.text4->repaint();
+  ui_.statusLine->repaint();
 }
 
 void Form1::RunFinished(std::size_t frameCount) {
   // The echoes and the selector's entries are complete before any window event runs.
-  ui_.richTextBox1->EndRun();
+  ui_.logPane->EndRun();
   frameListModel_->Publish();
   if (progressShownAt_ >= 0) ShowStatus(runPath_, {runPath_});
   progressShownAt_ = -1;
@@ -324,7 +325,7 @@ void Form1::RunFinished(std::size_t frameCount) {
   // A run that goes on following shows its newest frame, which is then followed.
   const FrameList& list = session_.frameList;
   if (list.Count() > 0) {
-    const std::size_t entry = newestFirst_ ? list.Count() - 1 : 0;
+    const std::size_t entry = live_.NewestFirst() ? list.Count() - 1 : 0;
     SelectFrameEntry(static_cast<int>(entry));
     if (list.Count() > entry) ShowFrame(SequenceNumber(list.At(entry)));
   }
@@ -332,7 +333,7 @@ void Form1::RunFinished(std::size_t frameCount) {
   // selecting it again only needs its highlight: charting a long pass twice doubles the cost.
   if (list.Count() > 0) {
     ShowChannelChart(0);
-    if (ui_.option1[0]->isChecked()) {
+    if (ui_.channelOptions[0]->isChecked()) {
       HighlightValueBox(0);
     } else {
       SelectChannel(0);
@@ -345,8 +346,8 @@ void Form1::RunFinished(std::size_t frameCount) {
 }
 
 void Form1::SelectFrameEntry(int index) {
-  if (index < 0 || index >= ui_.combo1->count()) return;
-  ui_.combo1->setCurrentIndex(index);
+  if (index < 0 || index >= ui_.frameSelector->count()) return;
+  ui_.frameSelector->setCurrentIndex(index);
   FrameSelected(index);
 }
 
@@ -364,10 +365,10 @@ void Form1::SelectChannel(int ch) {
   if (ch < 0 || ch >= kChannelCount) return;
   // Selecting the button that is already selected runs the channel selection too, so that
   // the chart always shows the current list.
-  if (ui_.option1[ch]->isChecked()) {
+  if (ui_.channelOptions[ch]->isChecked()) {
     ChannelSelected(ch);
   } else {
-    ui_.option1[ch]->setChecked(true);
+    ui_.channelOptions[ch]->setChecked(true);
   }
 }
 
@@ -377,12 +378,12 @@ void Form1::ChannelSelected(int ch) {
 }
 
 void Form1::HighlightValueBox(int ch) {
-  for (QLineEdit* box : ui_.text1) SetBase(box, FromBgr(kWhite));
-  SetBase(ui_.text1[ch], FromBgr(kLightYellow));
+  for (QLineEdit* box : ui_.channelValues) SetBase(box, FromBgr(kWhite));
+  SetBase(ui_.channelValues[ch], FromBgr(kLightYellow));
 }
 
 void Form1::ShowChannelChart(int ch) {
-  ui_.frame1->setTitle(ChannelCaption(session_.channels[static_cast<std::size_t>(ch)], ch));
+  ui_.chartGroup->setTitle(ChannelCaption(session_.channels[static_cast<std::size_t>(ch)], ch));
   FillChannelChart(*ui_.chart, session_, ch);
 }
 
@@ -394,7 +395,7 @@ QString Form1::PointDescription(int row) const {
   QString text = FromWindows1252(list.At(entry));
   const HeardTime heard = list.HeardAt(entry);
   if (heard.Known()) text += QStringLiteral(", ") + FromLocalBytes(HeardTimeText(heard));
-  const int ch = ui_.options->checkedId();
+  const int ch = ui_.channelChoice->checkedId();
   text += QStringLiteral(": ") +
           FromWindows1252(GeneralText(ui_.chart->RowValue(row), 7, session_.decimalMark));
   if (ch >= 0) {
@@ -406,8 +407,8 @@ QString Form1::PointDescription(int row) const {
 
 void Form1::PassChanged() {
   const bool frames = session_.frameList.Count() > 0;
-  ui_.menuPassSummary->setEnabled(frames);
-  ui_.menuSaveChart->setEnabled(frames);
+  ui_.passSummary->setEnabled(frames);
+  ui_.saveChart->setEnabled(frames);
   if (summary_ && summary_->isVisible()) {
     summary_->ShowSummary(
         FromWindows1252(PassSummaryText(tally_, session_.channels, session_.decimalMark)));
@@ -424,7 +425,7 @@ void Form1::PassSummaryCommand() {
 }
 
 void Form1::SaveChartCommand() {
-  const int ch = ui_.options->checkedId();
+  const int ch = ui_.channelChoice->checkedId();
   if (ch < 0 || session_.frameList.Count() == 0) return;
   // "pass-channel1.png" beside the log, named as the side files are.
   const QFileInfo suggested(FromLocalBytes(
@@ -445,7 +446,7 @@ bool Form1::SaveChart(const QString& path, QString& error) {
     return false;
   }
   ui_.chart->Redraw();
-  return SaveChartPicture(*ui_.frame1, path, *format, error);
+  return SaveChartPicture(*ui_.chartGroup, path, *format, error);
 }
 
 void Form1::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }
@@ -473,7 +474,7 @@ void Form1::dropEvent(QDropEvent* event) {
   QTimer::singleShot(0, this, [this, first, others] {
     OpenLog(first);
     if (others > 0) {
-      ShowStatus(ui_.text4->text() + kDash +
+      ShowStatus(ui_.statusLine->text() + kDash +
                      QStringLiteral("%1 more file%2 dropped, only one log is opened at a time")
                          .arg(others)
                          .arg(others == 1 ? QString() : QStringLiteral("s")),

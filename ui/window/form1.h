@@ -20,6 +20,7 @@
 #include "core/session.h"
 #include "report/side_files.h"
 #include "ui/live/listen_dialog.h"
+#include "ui/live/live_control.h"
 #include "ui/platform/platform.h"
 #include "ui/window/form1_layout.h"
 #include "ui/window/frame_view.h"
@@ -41,9 +42,8 @@ inline const QString kDash = QStringLiteral(" \u2014 ");
 class ChartWidget;
 class FittedTextBox;
 class FrameListModel;
-class LogFollower;
+class LiveSource;
 class LogPane;
-class TncListener;
 class PassSummaryWindow;
 class Shape;
 
@@ -71,7 +71,8 @@ class Form1 : public QMainWindow, public RunObserver {
 
   // Whether the window follows the log of its latest run (the Follow Log switch was on).
   [[nodiscard]] bool Following() const { return run_ && run_->Following(); }
-  // Looks at the followed log for appended lines, as the file watch and its timer do.
+  // Looks at the live source for what has come (the followed log's appended lines), as its
+  // own notifications do.
   void LookAtFollowedLog();
 
   // Listens to the TNC at `address` (with `baud` for a serial device) and writes what it hears
@@ -85,8 +86,8 @@ class Form1 : public QMainWindow, public RunObserver {
   // `error` set when the name asks for neither or the file cannot be written.
   bool SaveChart(const QString& path, QString& error);
 
-  // Whether the window listens to a TNC.
-  [[nodiscard]] bool IsListening() const { return listener_ != nullptr; }
+  // Whether the window listens to a TNC (its live source ends with Stop Listening).
+  [[nodiscard]] bool IsListening() const;
 
   // Selects an entry of the frame selector (from 0) as the user would; the frame selection
   // runs, pending window events included.
@@ -119,8 +120,9 @@ class Form1 : public QMainWindow, public RunObserver {
   void ConnectCommands();
   // What every run of an open command starts with, for a log opened or listened into at
   // `path`: the live source ended, the path selected and shown, the channels labelled
-  // afresh. Returns the open's number, which a later open makes stale.
-  std::uint64_t BeginOpen(const QString& path);
+  // afresh. Returns the open's number, which a later open makes stale; `newestFirst` for a run
+  // that ends by showing its newest frame.
+  std::uint64_t BeginOpen(const QString& path, bool newestFirst);
   // InitChannels on the session's table, then the channel rows relabelled.
   void InitChannels();
   void RelabelChannels();
@@ -137,8 +139,8 @@ class Form1 : public QMainWindow, public RunObserver {
   // follows, telling how following stands.
   void ShowRunStatus(const QString& path, const RunOutcome& outcome, const QString& suffix = {});
 
-  // Following the latest run's log: the driver's looks reach the controls here.
-  void StartFollowing();
+  // The live source after the latest run (started already): its looks reach the controls here.
+  void TakeLive(LiveSource* source);
   void LookStarting();
   // Takes a look's lines into the window: the pane's end, the frame selector, the newest frame
   // when it was the selected one, the counter, the chart and the status line.
@@ -146,16 +148,15 @@ class Form1 : public QMainWindow, public RunObserver {
   // How the live source stands: "PATH — following" (or that the log is gone), "PATH —
   // listening to ADDRESS" (or why the link is down).
   void ShowLiveStatus();
-  // Ends following; `reason` goes into the status line unless it is empty. With
+  void LiveStatusChanged();
+  // Ends the live source; with `reason` the status line tells its end (the reason, when not
+  // empty, or the source's own once it ended by itself), without it nothing is said. With
   // `decodeHeldLine` a held last line is decoded first.
-  void EndFollowing(const QString& reason, bool decodeHeldLine);
+  void EndLive(const std::optional<QString>& reason, bool decodeHeldLine = false);
   void ToggleFollowing();
-  // Listening to a TNC: the dialog's command, what listening tells, its end (with `reason`:
-  // "no longer listening" and the reason when not empty; without: nothing said).
+  // Listening to a TNC: the dialog's command, and its end.
   void ListenCommand();
-  void ListeningChanged();
   void StopListeningCommand();
-  void EndListening(const std::optional<QString>& reason);
   // The pass at a glance: the summary window and the chart saved as a picture, enabled once the
   // run has frames; the summary is kept current.
   void PassChanged();
@@ -165,8 +166,8 @@ class Form1 : public QMainWindow, public RunObserver {
   DecoderSession& session_;
   Platform platform_;
   DiskSideFiles sideFiles_;
-  // Counts open commands, so that a run that ends after a later one leaves that one's status.
-  std::uint64_t opens_ = 0;
+  // The open commands and the live source.
+  LiveControl live_;
   // Where the open dialog starts: the folder of the latest log opened, or the current folder.
   QString dialogFolder_;
 
@@ -175,15 +176,11 @@ class Form1 : public QMainWindow, public RunObserver {
   qint64 progressShownAt_ = -1;  // ms into the run; -1 while none is shown
   QString runPath_;              // and of the latest run, whose log may be followed
 
-  // The latest run, kept for following its log, and the driver while it follows.
+  // The latest run, kept for following its log.
   bool followLog_ = false;
   std::unique_ptr<FollowedRun> run_;
-  LogFollower* follower_ = nullptr;
-  TncListener* listener_ = nullptr;
   ListenSettings listenSettings_;  // the dialog's fields, kept until the program ends
-  FollowedRun::State shownState_ = FollowedRun::State::kNotFollowing;
-  bool newestFirst_ = false;      // the run in progress ends by showing its newest frame
-  std::size_t framesBefore_ = 0;  // at the start of a look
+  std::size_t framesBefore_ = 0;   // at the start of a look
   int selectedBefore_ = -1;
 
   PassTally tally_;  // the latest run's frames as they arrived

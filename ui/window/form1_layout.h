@@ -24,39 +24,40 @@ class Shape;
 
 inline constexpr std::size_t kLamps = 8;
 
-// The main window's controls and menu items, each under its layout name (as objectName); they
-// belong to the window.
+// The main window's controls and menu items, each field named for what it is; every control
+// and item carries its layout name as objectName ("Text3(0)", "Combo1", "Shape3", ...), which
+// the tests and the accessibility layer use. They belong to the window.
 struct Form1Controls {
-  std::array<QLineEdit*, 2> text3{};  // Text3(0) the frame's report, Text3(1) the mode
-  QComboBox* combo1 = nullptr;        // the frame selector
-  FittedTextBox* text2 = nullptr;     // the frame counter
-  QGroupBox* frame2 = nullptr;        // "Telemetry"
-  std::array<QRadioButton*, kChannelCount> option1{};
-  QButtonGroup* options = nullptr;                // Option1(0) to (4), one selected at a time
-  std::array<QLabel*, kChannelCount> label1{};    // channel names
-  std::array<QLineEdit*, kChannelCount> text1{};  // channel values
-  std::array<QLabel*, kChannelCount> label2{};    // channel units
-  QLineEdit* text6 = nullptr;                     // message of status bit 3
-  QGroupBox* frame3 = nullptr;                    // "status bits"
-  std::array<Shape*, kLamps> shapes{};            // Shape1 to Shape8
-  QLineEdit* text5 = nullptr;                     // message of status bit 1
-  QLabel* image1 = nullptr;                       // the logo
-  QGroupBox* frame1 = nullptr;                    // the chart's group, captioned by channel
-  ChartWidget* chart = nullptr;                   // MSChart1
-  LogPane* richTextBox1 = nullptr;                // the log pane
-  QPushButton* commandExit = nullptr;
-  FittedTextBox* text4 = nullptr;  // the status line
+  std::array<QLineEdit*, 2> reportAndMode{};  // Text3(0) the frame's report, Text3(1) the mode
+  QComboBox* frameSelector = nullptr;         // Combo1
+  FittedTextBox* frameCounter = nullptr;      // Text2
+  QGroupBox* telemetryGroup = nullptr;        // Frame2, "Telemetry"
+  std::array<QRadioButton*, kChannelCount> channelOptions{};  // Option1(0) to (4)
+  QButtonGroup* channelChoice = nullptr;              // the option buttons, one selected at a time
+  std::array<QLabel*, kChannelCount> channelNames{};  // Label1(0) to (4)
+  std::array<QLineEdit*, kChannelCount> channelValues{};  // Text1(0) to (4)
+  std::array<QLabel*, kChannelCount> channelUnits{};      // Label2(0) to (4)
+  QLineEdit* bit3Message = nullptr;                       // Text6, the message of status bit 3
+  QGroupBox* statusBitsGroup = nullptr;                   // Frame3, "status bits"
+  std::array<Shape*, kLamps> lamps{};                     // Shape1 to Shape8
+  QLineEdit* bit1Message = nullptr;                       // Text5, the message of status bit 1
+  QLabel* logo = nullptr;                                 // Image1
+  QGroupBox* chartGroup = nullptr;      // Frame1, the chart's group, captioned by channel
+  ChartWidget* chart = nullptr;         // MSChart1
+  LogPane* logPane = nullptr;           // RichTextBox1
+  QPushButton* exitButton = nullptr;    // CommandExit
+  FittedTextBox* statusLine = nullptr;  // Text4
 
-  QAction* menuTextFileOpen = nullptr;
-  QAction* menuListen = nullptr;
-  QAction* menuStopListening = nullptr;
-  QAction* menuPassSummary = nullptr;
-  QAction* menuSaveChart = nullptr;
-  QAction* menuFileExit = nullptr;
+  QAction* openTextFile = nullptr;   // MenuTextFileOpen
+  QAction* listen = nullptr;         // MenuListen
+  QAction* stopListening = nullptr;  // MenuStopListening
+  QAction* passSummary = nullptr;    // MenuPassSummary
+  QAction* saveChart = nullptr;      // MenuSaveChart
+  QAction* fileExit = nullptr;       // MenuFileExit
   QAction* writeRawFile = nullptr;
   QAction* writeTlmFile = nullptr;
   QAction* followLog = nullptr;
-  QAction* mnuInfo = nullptr;
+  QAction* info = nullptr;  // MnuInfo
 };
 
 // Builds the window's layout on `window`: a client area of the layout's size with every control

@@ -16,8 +16,8 @@ void SetLineText(QLineEdit* box, const QString& text) {
 
 FrameView::FrameView(const DecoderSession& session, const Form1Controls& controls)
     : session_(session), controls_(controls) {
-  for (std::size_t k = 0; k < controls_.shapes.size(); ++k) {
-    Shape* lamp = controls_.shapes[k];
+  for (std::size_t k = 0; k < controls_.lamps.size(); ++k) {
+    Shape* lamp = controls_.lamps[k];
     lamp->setAccessibleName(QStringLiteral("status bit %1").arg(k + 1));
     lamp->setAccessibleDescription(QStringLiteral("no frame shown yet"));
     lamp->setToolTip(QStringLiteral("status bit %1: no frame shown yet").arg(k + 1));
@@ -33,33 +33,34 @@ void FrameView::DescribeLamp(std::size_t k, std::optional<char> bit, bool off) {
   QString description = off ? QStringLiteral("red") : QStringLiteral("green");
   if (bit == '1' && k == 0) description += QStringLiteral(": ") + kSolarMessage;
   if (bit == '1' && k == 2) description += QStringLiteral(": ") + kTextSpeakMessage;
-  Shape* lamp = controls_.shapes[k];
+  Shape* lamp = controls_.lamps[k];
   lamp->setAccessibleName(name);
   lamp->setAccessibleDescription(description);
   lamp->setToolTip(name + QStringLiteral(", ") + description);
 }
 
 void FrameView::ShowCounter(std::size_t index, std::size_t count) {
-  controls_.text2->SetFittedText(QStringLiteral("#%1/%2").arg(index + 1).arg(count));
+  controls_.frameCounter->SetFittedText(QStringLiteral("#%1/%2").arg(index + 1).arg(count));
 }
 
 void FrameView::ShowFrame(std::int64_t seq) {
   if (seq < 0 || seq >= kFrameSlots) return;
   const FrameRecord& frame = session_.frames[static_cast<std::size_t>(seq)];
-  for (std::size_t i = 0; i < controls_.text1.size(); ++i) {
-    controls_.text1[i]->setText(
+  for (std::size_t i = 0; i < controls_.channelValues.size(); ++i) {
+    controls_.channelValues[i]->setText(
         FromWindows1252(GeneralText(frame.Values[i], 7, session_.decimalMark)));
   }
   const std::string& bits = frame.StatusBits;
-  for (std::size_t k = 0; k < controls_.shapes.size(); ++k) {
+  for (std::size_t k = 0; k < controls_.lamps.size(); ++k) {
     // "0" is red; any other character, and one missing from a short field, is green.
     const bool off = k < bits.size() && bits[k] == '0';
-    controls_.shapes[k]->SetFillColor(FromBgr(off ? kRed : kGreen));
+    controls_.lamps[k]->SetFillColor(FromBgr(off ? kRed : kGreen));
     DescribeLamp(k, k < bits.size() ? std::optional<char>(bits[k]) : std::nullopt, off);
   }
-  SetLineText(controls_.text5, !bits.empty() && bits[0] == '1' ? kSolarMessage : QString());
-  SetLineText(controls_.text6, bits.size() >= 3 && bits[2] == '1' ? kTextSpeakMessage : QString());
-  SetLineText(controls_.text3[0], FromWindows1252(frame.Text));
+  SetLineText(controls_.bit1Message, !bits.empty() && bits[0] == '1' ? kSolarMessage : QString());
+  SetLineText(controls_.bit3Message,
+              bits.size() >= 3 && bits[2] == '1' ? kTextSpeakMessage : QString());
+  SetLineText(controls_.reportAndMode[0], FromWindows1252(frame.Text));
 }
 
 }  // namespace vesk::ui

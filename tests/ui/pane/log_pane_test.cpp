@@ -27,6 +27,7 @@
 
 #include "ui/look/twips_colours_fonts.h"
 #include "ui/pane/log_pane.h"
+#include "ui/pane/pane_accessible.h"
 
 namespace vesk::ui {
 namespace {
@@ -107,6 +108,8 @@ class LogPaneTest : public QObject {
   Q_OBJECT
 
  private slots:
+  void initTestCase() { InstallLogPaneAccessible(); }
+
   void successiveCallsAppendInOrder() {
     LogPane pane;
     pane.AppendLogText(std::string_view("first"), kBlue);
