@@ -88,7 +88,7 @@ int BatchOutput::ListeningDone(const std::string& log, const RunOutcome& outcome
                                const std::string& listeningEnded) {
   if (outcome.ran) PutSummary(log, outcome, heard);
   Problems(problems);
-  if (!listeningEnded.empty()) Tell(log, "no longer listening: " + listeningEnded);
+  if (!listeningEnded.empty()) Tell(log, listeningEnded);
   return outcome.Clean() && listeningEnded.empty() ? 0 : 1;
 }
 
@@ -102,9 +102,9 @@ void BatchOutput::PutSummary(const std::string& log, const RunOutcome& outcome,
   }
 }
 
-void BatchOutput::Tell(const std::string& about, const std::string& text) {
+void BatchOutput::Tell(const std::string& text) {
   Flush();
-  Put(err_, "vesk-decoder-cli: " + about + ": " + text + "\n");
+  Put(err_, "vesk-decoder-cli: " + text + "\n");
 }
 
 std::string SummaryLine(const std::string& log, const RunOutcome& outcome, std::string_view more) {

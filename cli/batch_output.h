@@ -51,13 +51,14 @@ class BatchOutput {
   int LogDone(const std::string& log, const RunOutcome& outcome,
               const std::vector<RunProblem>& problems, const std::string& followingEnded);
   // The end of listening into `log`: its summary line with what was heard ("61 packets heard,
-  // 3 not understood"), the problems not yet printed and, when listening ended by itself, why.
-  // Returns the exit status as LogDone does.
+  // 3 not understood"), the problems not yet printed and, when listening ended by itself, how
+  // (`listeningEnded`, "no longer listening: REASON"). Returns the exit status as LogDone does.
   int ListeningDone(const std::string& log, const RunOutcome& outcome,
                     const std::vector<RunProblem>& problems, const std::string& heard,
                     const std::string& listeningEnded);
-  // Tells on standard error, as "vesk-decoder-cli: ABOUT: TEXT".
-  void Tell(const std::string& about, const std::string& text);
+  // Tells on standard error, as "vesk-decoder-cli: ABOUT: TEXT", or "vesk-decoder-cli: TEXT".
+  void Tell(const std::string& about, const std::string& text) { Tell(about + ": " + text); }
+  void Tell(const std::string& text);
   // The rows so far go out at once.
   void Flush() { std::fflush(out_); }
 

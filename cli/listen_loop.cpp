@@ -6,6 +6,8 @@
 
 #include "core/channels.h"
 #include "core/followed_run.h"
+#include "live/kiss_link.h"
+#include "live/link_status.h"
 #include "live/listening.h"
 
 namespace vesk {
@@ -22,13 +24,10 @@ class ToolEvents : public Listening::Events {
   // The link retries every few seconds for as long as the TNC is away: one line per change.
   void LinkChanged(bool repeated) override {
     if (repeated || listening_->CurrentState() != Listening::State::kDown) return;
-    output_.Tell(listening_->Address().text, listening_->Reason() + "; trying again in " +
-                                                 std::to_string(listening_->WaitSeconds()) + " s");
+    output_.Tell(LinkDownText(*listening_));
   }
   void FrameNotUnderstood(std::string_view reason) override {
-    if (verbose_) {
-      output_.Tell(listening_->Address().text, "frame not understood: " + std::string(reason));
-    }
+    if (verbose_) output_.Tell(FrameNotUnderstoodText(*listening_, reason));
   }
 
  private:
@@ -42,26 +41,31 @@ class ToolEvents : public Listening::Events {
 int ListenUntilStopped(const BatchOptions& options, DecoderSession& session, SideFileWriter& files,
                        BatchOutput& output, SignalWait& signals) {
   const std::string& log = options.logs.front();
+  if (const std::optional<std::string> refused = RefusedTncText(*options.kiss)) {
+    output.Tell(*refused);
+    return 1;
+  }
   InitChannels(session.channels);
   session.SelectedPath = log;
   BatchOutput::Observer observer(output, log, [&signals] { return signals.Stopped(); });
   FollowedRun run(session, observer, files);
   ToolEvents events(output, options.verbose);
-  Listening listening(*options.kiss, log, run, events);
+  Listening listening(std::make_unique<KissLink>(*options.kiss), log, run, events);
   events.Attach(listening);
 
   const RunOutcome first = listening.Start(LinkClockMs());
   if (!listening.Active()) {
     // The LOG could not be created or read (the problems say why), or a signal ended its
     // first read.
-    const std::string ended =
-        signals.Stopped() || !first.problems.empty() ? std::string() : listening.Reason();
+    const std::string ended = signals.Stopped() || !first.problems.empty()
+                                  ? std::string()
+                                  : NoLongerListeningText(listening.Reason());
     return output.ListeningDone(log, first, first.problems, HeardText(0, 0), ended);
   }
   // The header and the rows of the LOG so far go out before the first packet.
   output.Problems(first.problems);
 
-  KissLink& link = listening.Link();
+  PacketLink& link = listening.Link();
   while (listening.Active()) {
     SignalWait::Watched watched{link.Fd(), link.Events()};
     const std::optional<std::int64_t> timer = link.MsUntilTimer(LinkClockMs());
@@ -75,7 +79,7 @@ int ListenUntilStopped(const BatchOptions& options, DecoderSession& session, Sid
   if (stopped) listening.Stop();
   return output.ListeningDone(log, run.Outcome(), {},
                               HeardText(listening.PacketsHeard(), listening.NotUnderstood()),
-                              stopped ? std::string() : listening.Reason());
+                              stopped ? std::string() : NoLongerListeningText(listening.Reason()));
 }
 
 }  // namespace vesk

@@ -4,12 +4,12 @@
 
 namespace vesk {
 
-Listening::Listening(TncAddress address, std::string logPath, FollowedRun& run, Events& events,
-                     LogRecorder::Clock clock)
+Listening::Listening(std::unique_ptr<PacketLink> link, std::string logPath, FollowedRun& run,
+                     Events& events, LogRecorder::Clock clock)
     : run_(run),
       events_(events),
       recorder_(std::move(logPath), std::move(clock)),
-      link_(std::move(address), *this) {}
+      link_(std::move(link)) {}
 
 RunOutcome Listening::Start(std::int64_t nowMs) {
   std::string error;
@@ -27,13 +27,16 @@ RunOutcome Listening::Start(std::int64_t nowMs) {
   }
   // Listening from here on; the link tells when it cannot reach the TNC.
   state_ = State::kListening;
-  link_.Start(nowMs);
+  link_->Start(*this, nowMs);
   return outcome;
 }
 
 void Listening::Stop() {
   if (!Active()) return;
-  link_.Stop();
+  // As following reads a log to its end: what the TNC sent before the stop is kept.
+  link_->Drain();
+  if (!Active()) return;
+  link_->Stop();
   state_ = State::kStopped;
   // Every line was written whole, so nothing is held: the run ends as after its last line.
   run_.Stop(true);
@@ -75,16 +78,11 @@ void Listening::LinkDown(std::string_view reason, int waitSeconds, bool repeated
 
 void Listening::End(std::string reason) {
   const bool wasActive = Active();
-  link_.Stop();
+  link_->Stop();
   if (run_.Following()) run_.Stop(false);
   state_ = State::kEnded;
   reason_ = std::move(reason);
   if (wasActive) events_.Ended();
-}
-
-std::string HeardText(std::uint64_t heard, std::uint64_t notUnderstood) {
-  return std::to_string(heard) + (heard == 1 ? " packet heard, " : " packets heard, ") +
-         std::to_string(notUnderstood) + " not understood";
 }
 
 }  // namespace vesk

@@ -1,22 +1,23 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "core/decode_run.h"
 #include "core/followed_run.h"
-#include "live/kiss_link.h"
 #include "live/log_recorder.h"
-#include "live/tnc_address.h"
+#include "live/packet_link.h"
 
 namespace vesk {
 
 // Listening to a TNC for both programs: every packet heard becomes one line appended to the
 // LOG, and the followed run over the LOG looks at it at once, so that the LOG is decoded
 // exactly as a followed log is and a LOG written live gives the same side files as the same
-// LOG opened later. The front end drives the link's descriptor and timer (Link()).
-class Listening : private KissLinkListener {
+// LOG opened later. Any packet link will do; the front end drives its descriptor and timer
+// (Link()).
+class Listening : private PacketLinkListener {
  public:
   // What the front end is told, from inside the link's calls.
   class Events {
@@ -36,16 +37,17 @@ class Listening : private KissLinkListener {
 
   enum class State { kStopped, kListening, kDown, kEnded };
 
-  // `run` must not have run yet; it and `events` outlive the listening.
+  // `link` is not started; `run` must not have run yet; it and `events` outlive the listening.
   Listening(
-      TncAddress address, std::string logPath, FollowedRun& run, Events& events,
+      std::unique_ptr<PacketLink> link, std::string logPath, FollowedRun& run, Events& events,
       LogRecorder::Clock clock = [] { return std::time(nullptr); });
 
   // Creates the LOG when it is missing, decodes what it holds as a followed run does (its
   // outcome is returned), then connects. When the LOG cannot be created or read, nothing
   // starts: the outcome holds the problem and State() is kEnded.
   RunOutcome Start(std::int64_t nowMs);
-  // Ends listening by the user's wish: the link closes, and the run stops following its LOG.
+  // Ends listening by the user's wish: what the link has already received is written to the LOG
+  // first, then the link closes, and the run stops following its LOG.
   void Stop();
 
   [[nodiscard]] State CurrentState() const { return state_; }
@@ -57,11 +59,12 @@ class Listening : private KissLinkListener {
   [[nodiscard]] const std::string& Reason() const { return reason_; }
   [[nodiscard]] int WaitSeconds() const { return waitSeconds_; }
 
-  [[nodiscard]] KissLink& Link() { return link_; }
-  [[nodiscard]] const TncAddress& Address() const { return link_.Address(); }
+  [[nodiscard]] PacketLink& Link() { return *link_; }
+  // The link's address as the user wrote it.
+  [[nodiscard]] const std::string& Address() const { return link_->Address(); }
   [[nodiscard]] const std::string& LogPath() const { return recorder_.Path(); }
-  [[nodiscard]] std::uint64_t PacketsHeard() const { return link_.PacketsHeard(); }
-  [[nodiscard]] std::uint64_t NotUnderstood() const { return link_.NotUnderstood(); }
+  [[nodiscard]] std::uint64_t PacketsHeard() const { return link_->PacketsHeard(); }
+  [[nodiscard]] std::uint64_t NotUnderstood() const { return link_->NotUnderstood(); }
 
  private:
   void PacketHeard(std::string_view text) override;
@@ -73,13 +76,10 @@ class Listening : private KissLinkListener {
   FollowedRun& run_;
   Events& events_;
   LogRecorder recorder_;
-  KissLink link_;
+  std::unique_ptr<PacketLink> link_;
   State state_ = State::kStopped;
   std::string reason_;
   int waitSeconds_ = 0;
 };
-
-// The summary of what a listening heard: "61 packets heard, 3 not understood".
-[[nodiscard]] std::string HeardText(std::uint64_t heard, std::uint64_t notUnderstood);
 
 }  // namespace vesk

@@ -10,6 +10,7 @@
 
 #include "core/session.h"
 #include "core/version.h"
+#include "live/link_status.h"
 #include "live/tnc_address.h"
 #include "ui/chart/chart_picture.h"
 #include "ui/look/text_codec.h"
@@ -154,6 +155,11 @@ Command ReadCommandLine(const QStringList& arguments) {
       error = QString::fromStdString(why);
     } else if (parser.isSet(baud) && !vesk::ParseBaud(parser.value(baud).toStdString(), why)) {
       error = QString::fromStdString(why);
+    } else if (const std::optional<std::string> refused = vesk::RefusedTncText(*tnc)) {
+      // Not a usage error: the device named is not one, as the batch tool says.
+      Print(stderr, QStringLiteral("vesk-decoder: ") + vesk::ui::FromLocalBytes(*refused) + u'\n');
+      command.exitStatus = 1;
+      return command;
     } else {
       command.kiss = parser.value(kiss);
       if (parser.isSet(baud)) command.baud = parser.value(baud);

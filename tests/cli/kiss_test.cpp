@@ -208,5 +208,26 @@ TEST(Kiss, ALogThatCannotBeWrittenEndsItWithTheReason) {
   EXPECT_EQ(r.err, "vesk-decoder-cli: " + nowhere + ": No such file or directory\n");
 }
 
+// A path that can never be a serial device is refused at once, before a LOG is made; a device
+// not plugged in yet is tried again.
+TEST(Kiss, APathThatIsNotASerialDeviceIsRefusedAtOnce) {
+  TempDir dir;
+  WriteBytes(dir.Path("plain.txt"), "");
+  for (const std::string& device : {std::string("/dev/null"), dir.Path("plain.txt")}) {
+    SCOPED_TRACE(device);
+    const Result r = Batch({"--kiss", device, dir.Path("vesk.txt")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "vesk-decoder-cli: " + device + ": not a serial device\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("vesk.txt")));
+  }
+  RunningTool tool(dir, {"--kiss", dir.Path("ttyUSB0"), "vesk.txt"});
+  ASSERT_TRUE(Within10s([&] { return !tool.Err().empty(); }));
+  EXPECT_EQ(tool.Err(), "vesk-decoder-cli: " + dir.Path("ttyUSB0") +
+                            ": No such file or directory; trying again in 1 s\n");
+  tool.Signal(SIGTERM);
+  EXPECT_EQ(tool.Wait(), 0);
+}
+
 }  // namespace
 }  // namespace vesk

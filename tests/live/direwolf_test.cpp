@@ -220,7 +220,7 @@ std::vector<std::string> LogPackets(const std::string& log) {
 }
 
 // Writes what the link hears into the LOG, as a front end does.
-class Recording : public KissLinkListener {
+class Recording : public PacketLinkListener {
  public:
   explicit Recording(LogRecorder& recorder) : recorder_(recorder) {}
   void PacketHeard(std::string_view text) override {
@@ -374,10 +374,10 @@ TEST_F(DirewolfTest, LogHoldsTheModemsPackets) {
   std::string error;
   ASSERT_TRUE(recorder.Start(error)) << error;
   Recording recording(recorder);
-  KissLink link(*ParseTncAddress("localhost:" + std::to_string(port_), error), recording);
+  KissLink link(*ParseTncAddress("localhost:" + std::to_string(port_), error));
 
   std::unique_ptr<Child> modem = StartModem();
-  link.Start(MonotonicMs());
+  link.Start(recording, MonotonicMs());
   Run(*modem, &link, [&] { return link.CurrentState() == KissLink::State::kUp; });
   ASSERT_EQ(link.CurrentState(), KissLink::State::kUp) << modem->Printed();
   Play(*modem, &link, audio);
@@ -406,10 +406,10 @@ TEST_F(DirewolfTest, ModemRestartedMidPassLosesAndDoublesNoLineSentWhileConnecte
   std::string error;
   ASSERT_TRUE(recorder.Start(error)) << error;
   Recording recording(recorder);
-  KissLink link(*ParseTncAddress("127.0.0.1:" + std::to_string(port_), error), recording);
+  KissLink link(*ParseTncAddress("127.0.0.1:" + std::to_string(port_), error));
 
   std::unique_ptr<Child> modem = StartModem();
-  link.Start(MonotonicMs());
+  link.Start(recording, MonotonicMs());
   Run(*modem, &link, [&] { return link.CurrentState() == KissLink::State::kUp; });
   Play(*modem, &link, audio1);
   Hear(*modem, &link, first.size());
@@ -521,8 +521,8 @@ TEST_F(DirewolfTest, SerialLinkOverTheModemsPseudoTerminal) {
   std::optional<TncAddress> address = ParseTncAddress(match[1].str(), error);
   ASSERT_TRUE(address) << error;
   address->baud = 1200;
-  KissLink link(*address, recording);
-  link.Start(MonotonicMs());
+  KissLink link(*address);
+  link.Start(recording, MonotonicMs());
   ASSERT_EQ(link.CurrentState(), KissLink::State::kUp);
   Play(*modem, &link, audio);
   Hear(*modem, &link, packets.size());

@@ -41,9 +41,9 @@ TEST(KissLinkTcp, HearsFramesCutAcrossReadsAndComesBackAfterTheServerCloses) {
   ASSERT_TRUE(server.Bound());
   server.Listen();
   LinkEvents events;
-  KissLink link(Address("127.0.0.1:" + std::to_string(server.Port())), events);
+  KissLink link(Address("127.0.0.1:" + std::to_string(server.Port())));
   LinkLoop loop(link);
-  link.Start(loop.Now());
+  link.Start(events, loop.Now());
   ASSERT_TRUE(loop.RunUntil([&] { return link.CurrentState() == KissLink::State::kUp; }));
   server.Accept();
 
@@ -87,9 +87,9 @@ TEST(KissLinkTcp, RefusedTriesAgainAfterTheWaitsAndStartsAtOneSecondOnceConnecte
   LoopbackServer server;
   ASSERT_TRUE(server.Bound());
   LinkEvents events;
-  KissLink link(Address("localhost:" + std::to_string(server.Port())), events);
+  KissLink link(Address("localhost:" + std::to_string(server.Port())));
   LinkLoop loop(link);
-  link.Start(loop.Now());
+  link.Start(events, loop.Now());
   ASSERT_TRUE(loop.RunUntil([&] { return events.seen.size() == 5; }));
   server.Listen();
   ASSERT_TRUE(loop.RunUntil([&] { return link.CurrentState() == KissLink::State::kUp; }));
@@ -112,9 +112,9 @@ TEST(KissLinkTcp, ConnectsOverIpv6) {
   if (!server.Bound()) GTEST_SKIP() << "no IPv6 loopback address on this machine";
   server.Listen();
   LinkEvents events;
-  KissLink link(Address("[::1]:" + std::to_string(server.Port())), events);
+  KissLink link(Address("[::1]:" + std::to_string(server.Port())));
   LinkLoop loop(link);
-  link.Start(loop.Now());
+  link.Start(events, loop.Now());
   ASSERT_TRUE(loop.RunUntil([&] { return link.CurrentState() == KissLink::State::kUp; }));
   server.Accept();
   server.Send(kFrame1);
@@ -138,8 +138,8 @@ TEST(KissLinkTcp, AConnectNotAnsweredEndsAfterTheTimeout) {
     ::connect(queued.back().Get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
   }
   LinkEvents events;
-  KissLink link(Address("127.0.0.1:" + std::to_string(server.Port())), events);
-  link.Start(0);
+  KissLink link(Address("127.0.0.1:" + std::to_string(server.Port())));
+  link.Start(events, 0);
   pollfd fd{link.Fd(), link.Events(), 0};
   if (link.CurrentState() != KissLink::State::kConnecting || ::poll(&fd, 1, 200) != 0) {
     GTEST_SKIP() << "this system answers a connect to a full queue";
@@ -168,10 +168,10 @@ TEST(KissLinkTcp, StoppingFromAListenerEndsTheReportsAtOnce) {
   ASSERT_TRUE(server.Bound());
   server.Listen();
   StopAtFirstPacket events;
-  KissLink link(Address("127.0.0.1:" + std::to_string(server.Port())), events);
+  KissLink link(Address("127.0.0.1:" + std::to_string(server.Port())));
   events.link = &link;
   LinkLoop loop(link);
-  link.Start(loop.Now());
+  link.Start(events, loop.Now());
   ASSERT_TRUE(loop.RunUntil([&] { return link.CurrentState() == KissLink::State::kUp; }));
   server.Accept();
   server.Send(kFrame1 + kFrame2 + "\xC0\x01\xC0"s);
@@ -192,9 +192,9 @@ TEST(KissLinkSerial, ReadsAPseudoTerminalInRawModeAndWritesNothing) {
   ASSERT_TRUE(address) << error;
   address->baud = 4800;
   LinkEvents events;
-  KissLink link(*address, events);
+  KissLink link(*address);
   LinkLoop loop(link);
-  link.Start(loop.Now());
+  link.Start(events, loop.Now());
   ASSERT_EQ(link.CurrentState(), KissLink::State::kUp);
   EXPECT_EQ(link.Events(), POLLIN);
 
@@ -222,8 +222,8 @@ TEST(KissLinkSerial, ReadsAPseudoTerminalInRawModeAndWritesNothing) {
 TEST(KissLinkSerial, AMissingDeviceIsTriedAgain) {
   TncAddress address = Address("/dev/vesk-no-such-tnc");
   LinkEvents events;
-  KissLink link(address, events);
-  link.Start(0);
+  KissLink link(address);
+  link.Start(events, 0);
   link.OnTimer(999);
   link.OnTimer(1000);
   EXPECT_EQ(events.seen, (Events{"down No such file or directory, 1 s",

@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "live/kiss_link.h"
+#include "live/packet_link.h"
 #include "live/transport.h"
 
 namespace vesk {
 
 // Writes what the link reports as text, in order: "heard TEXT", "dropped REASON", "up",
 // "down REASON, N s" (with " again" when repeated).
-class LinkEvents : public KissLinkListener {
+class LinkEvents : public PacketLinkListener {
  public:
   void PacketHeard(std::string_view text) override { seen.push_back("heard " + std::string(text)); }
   void FrameNotUnderstood(std::string_view reason) override {
@@ -38,12 +38,14 @@ inline std::int64_t MonotonicMs() {
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-// Drives the link the way a front end's poll() loop does until `done()` holds, at most
-// `limitMs` of real time. The clock handed to the link runs `skewMs` ahead of the real one, and
-// every retry that is waited for moves it on by the wait, so that no test sleeps through one.
+// Drives the link (or a stream) the way a front end's poll() loop does until `done()` holds, at
+// most `limitMs` of real time. The clock handed to the link runs `skewMs` ahead of the real
+// one, and every retry that is waited for moves it on by the wait, so that no test sleeps
+// through one.
+template <typename Link>
 class LinkLoop {
  public:
-  explicit LinkLoop(KissLink& link) : link_(link) {}
+  explicit LinkLoop(Link& link) : link_(link) {}
 
   bool RunUntil(const std::function<bool()>& done, int limitMs = 5000) {
     const std::int64_t end = MonotonicMs() + limitMs;
@@ -63,7 +65,7 @@ class LinkLoop {
  private:
   // One turn of the loop; true when the descriptor had events.
   bool Step(int timeoutMs) {
-    if (link_.CurrentState() == KissLink::State::kWaiting) {
+    if (link_.CurrentState() == LinkState::kWaiting) {
       skewMs_ += link_.MsUntilTimer(Now()).value_or(0);
       link_.OnTimer(Now());
       return true;
@@ -76,7 +78,7 @@ class LinkLoop {
     return true;
   }
 
-  KissLink& link_;
+  Link& link_;
   std::int64_t skewMs_ = 0;
 };
 
@@ -117,7 +119,17 @@ class LoopbackServer {
               static_cast<ssize_t>(bytes.size()));
   }
   void CloseClient() { client_.Reset(); }
-  // Whether the link has sent anything at all (it must not).
+  // What the link has sent and the server not yet read, without waiting.
+  std::string ReceiveWaiting() {
+    std::string bytes;
+    char buffer[65536];
+    ssize_t n;
+    while ((n = ::recv(client_.Get(), buffer, sizeof buffer, MSG_DONTWAIT)) > 0) {
+      bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    return bytes;
+  }
+  // Whether the link has sent anything at all (a KISS link must not).
   [[nodiscard]] bool ReceivedNothing() const {
     char c;
     return ::recv(client_.Get(), &c, 1, MSG_DONTWAIT) < 0 && errno == EAGAIN;

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "core/session.h"
+#include "live/kiss_link.h"
+#include "live/link_status.h"
 #include "report/side_files.h"
 #include "tests/live/frames.h"
 #include "tests/live/link_support.h"
@@ -60,7 +62,7 @@ TEST_F(ListeningTest, EveryPacketHeardIsALineOfTheLogDecodedAtOnce) {
   server.Listen();
   const std::string log = dir.Path("vesk.txt");
   WriteBytes(log, "VESK>APRS:T#000,1,1,1,1,1,1\r\nVESK>APRS:T#009,1,1");
-  Listening listening(Local(), log, run, told, clock);
+  Listening listening(std::make_unique<KissLink>(Local()), log, run, told, clock);
   const RunOutcome outcome = listening.Start(MonotonicMs());
   EXPECT_EQ(outcome.frameCount, 1u);
   EXPECT_EQ(listening.CurrentState(), Listening::State::kListening);
@@ -100,7 +102,7 @@ TEST_F(ListeningTest, EveryPacketHeardIsALineOfTheLogDecodedAtOnce) {
 TEST_F(ListeningTest, ALinkThatIsDownIsToldAndStoppingEndsFollowing) {
   ASSERT_TRUE(server.Bound());  // bound, not listening: refused
   const std::string log = dir.Path("vesk.txt");
-  Listening listening(Local(), log, run, told, clock);
+  Listening listening(std::make_unique<KissLink>(Local()), log, run, told, clock);
   EXPECT_EQ(listening.Start(MonotonicMs()).frameCount, 0u);
   EXPECT_TRUE(std::filesystem::exists(log));  // created at the start
   LinkLoop loop(listening.Link());
@@ -112,16 +114,40 @@ TEST_F(ListeningTest, ALinkThatIsDownIsToldAndStoppingEndsFollowing) {
   listening.Stop();
   EXPECT_EQ(listening.CurrentState(), Listening::State::kStopped);
   EXPECT_FALSE(run.Following());
-  EXPECT_EQ(listening.Link().CurrentState(), KissLink::State::kStopped);
+  EXPECT_EQ(listening.Link().CurrentState(), LinkState::kStopped);
+}
+
+// A stop reads what the TNC sent before it, as following reads a log to its end.
+TEST_F(ListeningTest, StoppingWritesWhatHasAlreadyArrivedFirst) {
+  ASSERT_TRUE(server.Bound());
+  server.Listen();
+  const std::string log = dir.Path("vesk.txt");
+  Listening listening(std::make_unique<KissLink>(Local()), log, run, told, clock);
+  listening.Start(MonotonicMs());
+  LinkLoop loop(listening.Link());
+  ASSERT_TRUE(loop.RunUntil([&] { return told.seen.size() == 1; }));  // connected
+  server.Accept();
+  // Two frames and the start of a third, in the socket, not yet looked at.
+  server.Send(Telemetry(1) + Telemetry(2) + Telemetry(3).substr(0, 12));
+  pollfd fd{listening.Link().Fd(), POLLIN, 0};
+  ASSERT_EQ(::poll(&fd, 1, 5000), 1);
+  listening.Stop();
+  EXPECT_EQ(ReadBytes(log),
+            "2026-12-24T09:47:12Z VESK-1>APRS,ARISS*:T#001,125,040,030,010,100,10100000\r\n"
+            "2026-12-24T09:47:12Z VESK-1>APRS,ARISS*:T#002,125,040,030,010,100,10100000\r\n");
+  EXPECT_EQ(session.frameList.Count(), 2u);
+  EXPECT_EQ(listening.CurrentState(), Listening::State::kStopped);
+  EXPECT_EQ(listening.Link().CurrentState(), LinkState::kStopped);
 }
 
 TEST_F(ListeningTest, ALogThatCannotBeCreatedStartsNothing) {
-  Listening listening(Local(), dir.Path("no/such/folder/vesk.txt"), run, told, clock);
+  Listening listening(std::make_unique<KissLink>(Local()), dir.Path("no/such/folder/vesk.txt"), run,
+                      told, clock);
   const RunOutcome outcome = listening.Start(MonotonicMs());
   ASSERT_EQ(outcome.problems.size(), 1u);
   EXPECT_EQ(outcome.problems[0].reason, "No such file or directory");
   EXPECT_EQ(listening.CurrentState(), Listening::State::kEnded);
-  EXPECT_EQ(listening.Link().CurrentState(), KissLink::State::kStopped);
+  EXPECT_EQ(listening.Link().CurrentState(), LinkState::kStopped);
   EXPECT_TRUE(told.seen.empty());
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "live/aprs_is_login.h"
+#include "live/link_status.h"
 #include "live/tnc_address.h"
 #include "ui/look/text_codec.h"
 
@@ -158,8 +159,15 @@ void ListenDialog::accept() {
     return;
   }
   std::string error;
-  if (!ParseTncAddress(ToLocalBytes(address_->text().trimmed()), error)) {
+  const std::optional<TncAddress> tnc =
+      ParseTncAddress(ToLocalBytes(address_->text().trimmed()), error);
+  if (!tnc) {
     problem_->setText(FromLocalBytes(error));
+    address_->setFocus();
+    return;
+  }
+  if (const std::optional<std::string> refused = RefusedTncText(*tnc)) {
+    problem_->setText(FromLocalBytes(*refused));
     address_->setFocus();
     return;
   }

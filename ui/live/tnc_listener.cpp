@@ -5,15 +5,19 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
+#include <climits>
 #include <utility>
 
+#include "live/link_status.h"
 #include "ui/look/text_codec.h"
 
 namespace vesk::ui {
 
-TncListener::TncListener(TncAddress address, std::string logPath, FollowedRun& run, QObject* parent)
+TncListener::TncListener(std::unique_ptr<PacketLink> link, std::string logPath, FollowedRun& run,
+                         QObject* parent)
     : LiveSource(parent),
-      listening_(std::move(address), std::move(logPath), run, relay_),
+      listening_(std::move(link), std::move(logPath), run, relay_),
       timer_(new QTimer(this)) {
   timer_->setSingleShot(true);
   connect(timer_, &QTimer::timeout, this, [this] {
@@ -35,61 +39,52 @@ void TncListener::Stop(const QString& reason, bool /*decodeHeldLine*/) {
 }
 
 void TncListener::Look() {
-  if (watchedFd_ < 0 || watchedEvents_ == 0) return;
-  pollfd ready{watchedFd_, watchedEvents_, 0};
+  PacketLink& link = listening_.Link();
+  const int fd = link.Fd();
+  const short events = fd >= 0 ? link.Events() : 0;
+  if (events == 0) return;
+  pollfd ready{fd, events, 0};
   if (::poll(&ready, 1, 0) > 0) Ready(ready.revents);
 }
 
 QString TncListener::StatusSuffix() const {
-  if (!listening_.Active()) {
-    const QString why = listening_.CurrentState() == Listening::State::kEnded
-                            ? FromLocalBytes(listening_.Reason())
-                            : stopReason_;
-    return QStringLiteral("no longer listening") +
-           (why.isEmpty() ? QString() : QStringLiteral(": ") + why);
+  if (listening_.Active()) return FromLocalBytes(ListeningStatusText(listening_));
+  if (listening_.CurrentState() == Listening::State::kEnded) {
+    return FromLocalBytes(NoLongerListeningText(listening_.Reason()));
   }
-  const QString address = FromLocalBytes(listening_.Address().text);
-  QString suffix;
-  if (listening_.CurrentState() == Listening::State::kDown) {
-    suffix = address + QStringLiteral(": ") + FromLocalBytes(listening_.Reason()) +
-             QStringLiteral("; trying again in %1 s").arg(listening_.WaitSeconds());
-  } else {
-    suffix = QStringLiteral("listening to ") + address;
-  }
-  if (const std::uint64_t dropped = listening_.NotUnderstood()) {
-    suffix += QStringLiteral(" (%1 frame%2 not understood)")
-                  .arg(dropped)
-                  .arg(dropped == 1 ? QString() : QStringLiteral("s"));
-  }
-  return suffix;
+  return FromLocalBytes(NoLongerListeningText(ToLocalBytes(stopReason_)));
 }
 
 void TncListener::Rearm() {
-  KissLink& link = listening_.Link();
+  PacketLink& link = listening_.Link();
   const int fd = link.Fd();
-  const short events = link.Events();
-  if (fd != watchedFd_ || events != watchedEvents_) {
-    if (notifier_) {
-      // Not deleted at once: this may run inside its own signal.
-      notifier_->setEnabled(false);
-      notifier_->deleteLater();
-      notifier_ = nullptr;
-    }
-    watchedFd_ = fd;
-    watchedEvents_ = events;
-    if (fd >= 0 && events != 0) {
-      // A connect in progress ends when the socket becomes writable; an open link is read.
-      const auto type = (events & POLLOUT) ? QSocketNotifier::Write : QSocketNotifier::Read;
-      notifier_ = new QSocketNotifier(fd, type, this);
-      connect(notifier_, &QSocketNotifier::activated, this,
-              [this, type] { Ready(type == QSocketNotifier::Write ? POLLOUT : POLLIN); });
-    }
-  }
+  const short events = fd >= 0 ? link.Events() : 0;
+  // A connect in progress ends when the socket becomes writable, a lookup's descriptor and an
+  // open link are read, and bytes waiting to go out wait for the socket to take them.
+  Rewatch(read_, fd, (events & POLLIN) != 0, false);
+  Rewatch(write_, fd, (events & POLLOUT) != 0, true);
   if (const std::optional<std::int64_t> wait = link.MsUntilTimer(LinkClockMs())) {
-    timer_->start(static_cast<int>(std::max<std::int64_t>(0, *wait)));
+    timer_->start(static_cast<int>(std::clamp<std::int64_t>(*wait, 0, INT_MAX)));
   } else {
     timer_->stop();
   }
+}
+
+void TncListener::Rewatch(Watch& watch, int fd, bool wanted, bool write) {
+  if (!wanted) fd = -1;
+  if (fd == watch.fd) return;
+  if (watch.notifier) {
+    // Not deleted at once: this may run inside its own signal.
+    watch.notifier->setEnabled(false);
+    watch.notifier->deleteLater();
+    watch.notifier = nullptr;
+  }
+  watch.fd = fd;
+  if (fd < 0) return;
+  watch.notifier =
+      new QSocketNotifier(fd, write ? QSocketNotifier::Write : QSocketNotifier::Read, this);
+  connect(watch.notifier, &QSocketNotifier::activated, this,
+          [this, write] { Ready(write ? POLLOUT : POLLIN); });
 }
 
 void TncListener::Ready(short revents) {

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -15,16 +16,17 @@ class QTimer;
 
 namespace vesk::ui {
 
-// Drives listening to a TNC in the window, on its one thread: the link's descriptor through
-// socket notifiers, its next try through a timer, and what listening tells as signals. Its
-// status tells the link's address and whether it is up; it ends by itself when listening does.
+// Drives listening in the window, on its one thread: the link's descriptor through socket
+// notifiers, its timer through a timer, and what listening tells as signals. Its status tells
+// the link's address and whether it is up; it ends by itself when listening does.
 class TncListener : public LiveSource {
   Q_OBJECT
 
  public:
-  // Listens to `address` into the LOG at `logPath`, decoded by `run` (which has not run yet and
-  // outlives the listener).
-  TncListener(TncAddress address, std::string logPath, FollowedRun& run, QObject* parent = nullptr);
+  // Listens to `link` (not started) into the LOG at `logPath`, decoded by `run` (which has not
+  // run yet and outlives the listener).
+  TncListener(std::unique_ptr<PacketLink> link, std::string logPath, FollowedRun& run,
+              QObject* parent = nullptr);
 
   // Decodes the LOG so far, then connects; see Listening::Start.
   RunOutcome Start() override;
@@ -56,15 +58,20 @@ class TncListener : public LiveSource {
     TncListener& listener_;
   };
 
-  // Watches the descriptor for what the link wants now and sets the timer for its next try.
+  // A notifier on one descriptor for reading or for writing.
+  struct Watch {
+    QSocketNotifier* notifier = nullptr;
+    int fd = -1;
+  };
+  // Watches the descriptor for what the link wants now and sets the timer for its next step.
   void Rearm();
+  void Rewatch(Watch& watch, int fd, bool wanted, bool write);
   void Ready(short revents);
 
   Relay relay_{*this};
   Listening listening_;
-  QSocketNotifier* notifier_ = nullptr;
-  int watchedFd_ = -1;
-  short watchedEvents_ = 0;
+  Watch read_;
+  Watch write_;
   QTimer* timer_;
   QString stopReason_;  // why the user ended it
 };

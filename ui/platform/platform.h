@@ -6,6 +6,10 @@
 class QLocale;
 class QWidget;
 
+namespace vesk {
+struct StreamOptions;
+}  // namespace vesk
+
 namespace vesk::ui {
 
 // The settings the open command hands to the file dialog, in the dialog's own terms.
@@ -74,6 +78,8 @@ struct Platform {
   ShellOpen* shell = nullptr;
   Clock* clock = nullptr;          // the real one when not given
   ListenPrompt* listen = nullptr;  // the real "Listen" dialog when not given
+  // The name lookup and keep-alive of a TNC's link: the system's when not given.
+  const StreamOptions* tncStream = nullptr;
 };
 
 // The real services of the window system.

@@ -78,7 +78,8 @@ class Form1 : public QMainWindow, public RunObserver {
   // Listens to the TNC at `address` (with `baud` for a serial device) and writes what it hears
   // into `log`, which is decoded as it is written: the LOG's lines so far first, as an open
   // command runs, then every packet's line as it comes. Returns the usage error when the
-  // address or the baud rate does not parse (nothing else happens then), otherwise empty.
+  // address or the baud rate does not parse, or why the address is refused ("PATH: not a serial
+  // device"); nothing else happens then. Otherwise empty.
   QString Listen(const QString& address, const QString& baud, const QString& log);
   // The latest run's outcome so far, or nothing before the first run.
   [[nodiscard]] const RunOutcome* LastOutcome() const { return run_ ? &run_->Outcome() : nullptr; }

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "core/number_text.h"
+#include "live/kiss_link.h"
+#include "live/link_status.h"
 #include "ui/chart/channel_chart.h"
 #include "ui/chart/chart_widget.h"
 #include "ui/live/listen_dialog.h"
@@ -145,13 +147,18 @@ QString Form1::Listen(const QString& address, const QString& baud, const QString
     if (!rate) tnc.reset();
   }
   if (!tnc) return FromLocalBytes(error);
+  if (const std::optional<std::string> refused = RefusedTncText(*tnc)) {
+    return FromLocalBytes(*refused);
+  }
   const QString path = QFileInfo(log).absoluteFilePath();
 
   // As an open command: another run, a new status line, the channels labelled afresh. The LOG
   // so far ends by showing its newest frame, which is then followed.
   const std::uint64_t open = BeginOpen(path, true);
   auto run = std::make_unique<FollowedRun>(session_, *this, sideFiles_);
-  auto* listener = new TncListener(*tnc, session_.SelectedPath, *run, this);
+  auto link = std::make_unique<KissLink>(
+      *tnc, platform_.tncStream ? *platform_.tncStream : StreamOptions{});
+  auto* listener = new TncListener(std::move(link), session_.SelectedPath, *run, this);
   const RunOutcome outcome = listener->Start();
   if (!live_.IsLatest(open) || !listener->Active()) {
     listener->Stop(QString(), false);

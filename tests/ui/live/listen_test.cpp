@@ -9,7 +9,13 @@
 #include <QRadioButton>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+#include "live/reconnecting_stream.h"
 #include "tests/live/frames.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/live/listen_dialog.h"
@@ -67,6 +73,13 @@ class ListenTest : public QObject {
     dialog.accept();
     QCOMPARE(dialog.result(), int(QDialog::Rejected));  // still open
     QVERIFY(!dialog.findChild<QLabel*>("ListenProblem")->text().isEmpty());
+
+    // A path that is no serial device is refused before the dialog closes.
+    address->setText(QStringLiteral("/dev/null"));
+    dialog.accept();
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QCOMPARE(dialog.findChild<QLabel*>("ListenProblem")->text(),
+             QStringLiteral("/dev/null: not a serial device"));
 
     files.answers.push_back(QStringLiteral("/logs/pass.txt"));
     dialog.findChild<QPushButton*>("Browse")->click();
@@ -216,7 +229,56 @@ class ListenTest : public QObject {
     Window w;
     QVERIFY(!w.form->Listen(QStringLiteral("localhost"), QStringLiteral("9600"), "x").isEmpty());
     QVERIFY(!w.form->Listen(QStringLiteral("/dev/ttyS0"), QStringLiteral("300"), "x").isEmpty());
+    QCOMPARE(w.form->Listen(QStringLiteral("/dev/null"), QStringLiteral("9600"), "x"),
+             QStringLiteral("/dev/null: not a serial device"));
     QVERIFY(!w.form->IsListening());
+  }
+
+  // A TNC's name that the resolver never answers: the lookup runs beside the window, which goes
+  // on taking keys, and Stop Listening ends listening at once; the lookup's late answer is
+  // dropped.
+  void aLookupThatNeverAnswersLeavesTheWindowAnswering() {
+    struct Held {
+      std::mutex mutex;
+      std::condition_variable released;
+      bool over = false;
+    };
+    const auto held = std::make_shared<Held>();
+    StreamOptions stream;
+    stream.resolve = [held](const std::string&, int, std::string& error) {
+      std::unique_lock lock(held->mutex);
+      held->released.wait(lock, [&] { return held->over; });
+      error = "Temporary failure in name resolution";
+      return std::optional<std::vector<SocketAddress>>();
+    };
+    const auto release = [held] {
+      const std::lock_guard lock(held->mutex);
+      held->over = true;
+      held->released.notify_all();
+    };
+    QTemporaryDir dir;
+    const QString log = dir.filePath("vesk.txt");
+    test::Window fakes;
+    Form1 form(fakes.session, Platform{&fakes.dialog, &fakes.pointer, &fakes.events, &fakes.end,
+                                       &fakes.shell, nullptr, nullptr, &stream});
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(form.Listen(QStringLiteral("tnc.example:8001"), QStringLiteral("9600"), log),
+             QString());
+    auto* status = form.findChild<QLineEdit*>("Text4");
+    QCOMPARE(status->text(),
+             QStringLiteral("no VESK frames found \u2014 listening to tnc.example:8001"));
+
+    // Ctrl+O, taken by the event loop while the lookup hangs: the open dialog is asked.
+    QTimer::singleShot(0, &form,
+                       [&form] { QTest::keyClick(&form, Qt::Key_O, Qt::ControlModifier); });
+    QTRY_COMPARE(fakes.dialog.shown.size(), std::size_t{1});
+    form.findChild<QAction*>("MenuStopListening")->trigger();
+    QVERIFY(!form.IsListening());
+    QCOMPARE(status->text(), QStringLiteral("no VESK frames found \u2014 no longer listening"));
+    release();
+    QTest::qWait(50);
+    QCOMPARE(status->text(), QStringLiteral("no VESK frames found \u2014 no longer listening"));
   }
 };
 
