@@ -41,10 +41,11 @@ int RunBatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
   // A followed run takes the signals from its start: one during the first read ends the run at
   // the next line boundary, with its summary.
   std::optional<SignalWait> signals;
-  if (options.follow || options.kiss) signals.emplace();
+  const bool listens = options.kiss || options.aprsIs;
+  if (options.follow || listens) signals.emplace();
   int status = 0;
-  if (options.kiss) {
-    // The one LOG, written from the TNC and decoded as it grows.
+  if (listens) {
+    // The one LOG, written from the TNC or the network's server and decoded as it grows.
     status = ListenUntilStopped(options, session, files, output, *signals);
   } else {
     for (const std::string& log : options.logs) {

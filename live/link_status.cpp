@@ -8,6 +8,9 @@ std::string ListeningStatusText(const Listening& listening) {
   std::string text = listening.CurrentState() == Listening::State::kDown
                          ? LinkDownText(listening)
                          : "listening to " + listening.Address();
+  if (listening.CurrentState() != Listening::State::kDown && !listening.Detail().empty()) {
+    text += " (" + listening.Detail() + ")";
+  }
   if (const std::uint64_t dropped = listening.NotUnderstood()) {
     text +=
         " (" + std::to_string(dropped) + (dropped == 1 ? " frame" : " frames") + " not understood)";

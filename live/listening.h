@@ -30,8 +30,8 @@ class Listening : private PacketLinkListener {
     // down again for the same reason with no link in between.
     virtual void LinkChanged(bool /*repeated*/) {}
     virtual void FrameNotUnderstood(std::string_view /*reason*/) {}
-    // Listening has ended by itself: the LOG could not be written, or its run stopped
-    // following it (Reason() tells why).
+    // Listening has ended by itself: the LOG could not be written, its run stopped following
+    // it, or the link gave up (Reason() tells why).
     virtual void Ended() {}
   };
 
@@ -62,6 +62,7 @@ class Listening : private PacketLinkListener {
   [[nodiscard]] PacketLink& Link() { return *link_; }
   // The link's address as the user wrote it.
   [[nodiscard]] const std::string& Address() const { return link_->Address(); }
+  [[nodiscard]] std::string Detail() const { return link_->Detail(); }
   [[nodiscard]] const std::string& LogPath() const { return recorder_.Path(); }
   [[nodiscard]] std::uint64_t PacketsHeard() const { return link_->PacketsHeard(); }
   [[nodiscard]] std::uint64_t NotUnderstood() const { return link_->NotUnderstood(); }
@@ -71,6 +72,7 @@ class Listening : private PacketLinkListener {
   void FrameNotUnderstood(std::string_view reason) override;
   void LinkUp() override;
   void LinkDown(std::string_view reason, int waitSeconds, bool repeated) override;
+  void LinkEnded(std::string_view reason) override;
   void End(std::string reason);
 
   FollowedRun& run_;

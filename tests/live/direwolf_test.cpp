@@ -232,6 +232,7 @@ class Recording : public PacketLinkListener {
   }
   void LinkUp() override { ++ups; }
   void LinkDown(std::string_view, int, bool) override {}
+  void LinkEnded(std::string_view reason) override { ADD_FAILURE() << "link ended: " << reason; }
   int ups = 0;
 
  private:
