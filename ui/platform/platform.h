@@ -78,8 +78,9 @@ struct Platform {
   ShellOpen* shell = nullptr;
   Clock* clock = nullptr;          // the real one when not given
   ListenPrompt* listen = nullptr;  // the real "Listen" dialog when not given
-  // The name lookup and keep-alive of a TNC's link: the system's when not given.
-  const StreamOptions* tncStream = nullptr;
+  // The name lookup and keep-alive of a link's stream (a TNC's or a server's): the system's
+  // when not given.
+  const StreamOptions* linkStream = nullptr;
 };
 
 // The real services of the window system.

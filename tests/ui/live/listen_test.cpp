@@ -225,10 +225,61 @@ class ListenTest : public QObject {
     QVERIFY(!QFile::exists(log));
   }
 
+  // The network's server through the dialog: the status names the server once it has answered
+  // the login, each packet it sends is a frame, and a refused login ends listening with the
+  // server's words.
+  void listeningToTheNetworksServer() {
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(server.serverPort());
+    QTemporaryDir dir;
+    const QString log = dir.filePath("vesk.txt");
+    FakeListenPrompt prompt;
+    ListenSettings settings;
+    settings.source = ListenSettings::Source::kAprsIs;
+    settings.server = address;
+    settings.call = QStringLiteral("N0TEST");
+    settings.log = log;
+    prompt.answer = settings;
+    Window w('.', nullptr, &prompt);
+    w.Action("MenuListen")->trigger();
+    QVERIFY(w.form->IsListening());
+    QTRY_VERIFY(server.hasPendingConnections());
+    QTcpSocket* link = server.nextPendingConnection();
+    QTRY_VERIFY(link->canReadLine());
+    QVERIFY(link->readLine().startsWith("user N0TEST pass -1 vers vesk-decoder "));
+    link->write("# test server\r\n# logresp N0TEST unverified, server T2TEST\r\n");
+    const QString listening = log + QStringLiteral(" \u2014 ");
+    QTRY_COMPARE(w.Text("Text4"), QStringLiteral("no VESK frames found \u2014 listening to ") +
+                                      address + QStringLiteral(" (server T2TEST)"));
+    link->write("VESK-1>APRS,ARISS*,qAO,DL1ABC:T#021,125,040,030,010,100,10100000\r\n");
+    QTRY_COMPARE(w.Find<QComboBox>("Combo1")->count(), 1);
+    QCOMPARE(w.Text("Text3(0)"), QStringLiteral("T#021,125,040,030,010,100,10100000"));
+    QCOMPARE(w.Text("Text4"), listening + QStringLiteral("listening to ") + address +
+                                  QStringLiteral(" (server T2TEST)"));
+    w.Action("MenuStopListening")->trigger();
+    QVERIFY(!w.form->IsListening());
+
+    // Refused: listening ends with the server's words.
+    QCOMPARE(
+        w.form->ListenToServer(address, QStringLiteral("N0TEST"), QStringLiteral("b/VESK*"), log),
+        QString());
+    QTRY_VERIFY(server.hasPendingConnections());
+    link = server.nextPendingConnection();
+    link->write("# test server\r\n# Login by user not allowed\r\n");
+    QTRY_VERIFY(!w.form->IsListening());
+    QCOMPARE(w.Text("Text4"), listening + QStringLiteral("no longer listening: the server "
+                                                         "refused the login: Login by user not "
+                                                         "allowed"));
+  }
+
   void aBadAddressIsAUsageError() {
     Window w;
     QVERIFY(!w.form->Listen(QStringLiteral("localhost"), QStringLiteral("9600"), "x").isEmpty());
     QVERIFY(!w.form->Listen(QStringLiteral("/dev/ttyS0"), QStringLiteral("300"), "x").isEmpty());
+    QVERIFY(!w.form->ListenToServer("localhost:0", "N0TEST", "b/VESK*", "x").isEmpty());
+    QVERIFY(!w.form->ListenToServer("localhost", "", "b/VESK*", "x").isEmpty());
+    QVERIFY(!w.form->ListenToServer("localhost", "N0TEST", "b/\n", "x").isEmpty());
     QCOMPARE(w.form->Listen(QStringLiteral("/dev/null"), QStringLiteral("9600"), "x"),
              QStringLiteral("/dev/null: not a serial device"));
     QVERIFY(!w.form->IsListening());
