@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <random>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -38,30 +39,28 @@ class NetworkServer {
     std::int64_t atMs = 0;  // when it was sent on, on the steady clock
   };
 
-  explicit NetworkServer(int family = AF_INET)
-      : listener_(::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)),
+  // On 127.0.0.1 at a port the system chooses; with `below32768`, at a free one from 20000 to
+  // 32767 (direwolf 1.6 as a gateway did not reach a server at a port the system handed out,
+  // 53249, while it did at 45580 and below).
+  explicit NetworkServer(bool below32768 = false)
+      : listener_(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)),
         wake_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
-    sockaddr_storage storage{};
-    socklen_t length;
-    if (family == AF_INET) {
-      auto* a = reinterpret_cast<sockaddr_in*>(&storage);
-      a->sin_family = AF_INET;
-      a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      length = sizeof *a;
-    } else {
-      auto* a = reinterpret_cast<sockaddr_in6*>(&storage);
-      a->sin6_family = AF_INET6;
-      a->sin6_addr = in6addr_loopback;
-      length = sizeof *a;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::mt19937 random(std::random_device{}());
+    bool bound = false;
+    for (int attempt = 0; listener_.Valid() && !bound && attempt < 50; ++attempt) {
+      const int port = below32768 ? std::uniform_int_distribution<int>(20000, 32767)(random) : 0;
+      address.sin_port = htons(static_cast<std::uint16_t>(port));
+      bound = ::bind(listener_.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     }
-    const bool bound =
-        listener_.Valid() &&
-        ::bind(listener_.Get(), reinterpret_cast<sockaddr*>(&storage), length) == 0 &&
-        ::getsockname(listener_.Get(), reinterpret_cast<sockaddr*>(&storage), &length) == 0 &&
-        ::listen(listener_.Get(), 8) == 0;
-    if (!bound) return;
-    port_ = ntohs(family == AF_INET ? reinterpret_cast<sockaddr_in*>(&storage)->sin_port
-                                    : reinterpret_cast<sockaddr_in6*>(&storage)->sin6_port);
+    socklen_t length = sizeof address;
+    if (!bound || ::getsockname(listener_.Get(), reinterpret_cast<sockaddr*>(&address), &length) ||
+        ::listen(listener_.Get(), 8) != 0) {
+      return;
+    }
+    port_ = ntohs(address.sin_port);
     thread_ = std::thread([this] { Serve(); });
   }
   ~NetworkServer() {
