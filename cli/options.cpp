@@ -8,23 +8,30 @@ namespace vesk {
 namespace {
 
 constexpr char kUsage[] =
-    "Usage: vesk-decoder-cli [--no-tlm] [--no-raw] [--csv] [--summary] [--verbose] LOG...\n"
-    "       vesk-decoder-cli --follow [--no-tlm] [--no-raw] [--csv] [--summary] [--verbose] LOG\n"
+    "Usage: vesk-decoder-cli [--no-tlm] [--no-raw] [--csv] [--summary] [--verbose] "
+    "[--source-call CALL] LOG...\n"
+    "       vesk-decoder-cli --follow [--no-tlm] [--no-raw] [--csv] [--summary] [--verbose] "
+    "[--source-call CALL] LOG\n"
     "       vesk-decoder-cli --kiss ADDRESS [--baud N] [--no-tlm] [--no-raw] [--csv] [--summary] "
-    "[--verbose] LOG\n"
+    "[--verbose] [--source-call CALL] LOG\n"
     "       vesk-decoder-cli --aprs-is ADDRESS --call CALL [--filter FILTER] [--no-tlm] [--no-raw] "
-    "[--csv] [--summary] [--verbose] LOG\n"
+    "[--csv] [--summary] [--verbose] [--source-call CALL] LOG\n"
     "Decodes the VESK telemetry frames of each LOG and writes its .tlm report and .raw copy\n"
     "next to it.\n"
     "  --no-tlm   do not write the .tlm report\n"
     "  --no-raw   do not write the .raw copy\n"
-    "  --csv      print the decoded frames as CSV on standard output (the last column,\n"
-    "             heard, the time the frame's line starts with); the per-log lines go to\n"
-    "             standard error\n"
+    "  --csv      print the decoded frames as CSV on standard output (heard, the time the\n"
+    "             frame's line starts with; damaged, 1 for a damaged report); the per-log\n"
+    "             lines go to standard error\n"
     "  --summary  after each log's line, its pass: first and last time heard, frames heard,\n"
-    "             missed, repeated, out of order and not numbered, the loss, and each\n"
-    "             channel's minimum, mean and maximum\n"
-    "  --verbose  tell on standard error why a tagged report was not decoded\n"
+    "             missed, repeated, out of order, not numbered and damaged, the loss, and\n"
+    "             each channel's minimum, mean and maximum over the undamaged frames\n"
+    "  --verbose  tell on standard error why a tagged report was not decoded, and which\n"
+    "             field of a decoded report is damaged\n"
+    "  --source-call CALL\n"
+    "             decode only the tagged lines whose source call (the word before the first\n"
+    "             '>', after a leading time) is CALL, such as VESK-1, or with VESK* any SSID;\n"
+    "             the others are still copied to the .raw file, and counted\n"
     "  --follow   go on reading the lines appended to LOG while the receiver writes it,\n"
     "             until SIGINT (Ctrl+C) or SIGTERM; CSV rows are flushed as they come\n"
     "  --kiss ADDRESS\n"
@@ -99,6 +106,11 @@ ParsedCommand ParseBatchCommand(const std::vector<std::string>& args) {
                                                     : " needs a FILTER"));
       }
       (arg == "--aprs-is" ? aprsIs : arg == "--call" ? call : filter) = *++it;
+    } else if (arg == "--source-call") {
+      if (std::next(it) == args.end()) return UsageError("--source-call needs a CALL");
+      std::string error;
+      options.sourceCall = ParseCallPattern(*++it, error);
+      if (!options.sourceCall) return UsageError("--source-call: " + error);
     } else if (arg == "--help") {
       command.exitStatus = 0;
       command.out = kUsage;

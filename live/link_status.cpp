@@ -5,11 +5,16 @@
 namespace vesk {
 
 std::string ListeningStatusText(const Listening& listening) {
-  std::string text = listening.CurrentState() == Listening::State::kDown
-                         ? LinkDownText(listening)
-                         : "listening to " + listening.Address();
-  if (listening.CurrentState() != Listening::State::kDown && !listening.Detail().empty()) {
-    text += " (" + listening.Detail() + ")";
+  std::string text;
+  if (listening.CurrentState() == Listening::State::kDown) {
+    text = LinkDownText(listening);
+  } else if (listening.InNewLog()) {
+    // Until the next line: the LOG's old file was moved or removed, and a new one is written.
+    text = kNewLogText;
+  } else {
+    text = "listening to " + listening.Address();
+    const std::string detail = listening.Detail();
+    if (!detail.empty()) text += " (" + detail + ")";
   }
   if (const std::uint64_t dropped = listening.NotUnderstood()) {
     text +=

@@ -336,8 +336,8 @@ TEST(NetworkPacketInTheLog, TimeInFrontAndTheBytesUntouched) {
   ASSERT_TRUE(recorder.Start(error)) << error;
   const std::string packet = "VESK-1>APRS,ARISS*,qAO,DL1ABC:T#123,125,040,030,010,100,10100000";
   const std::string odd = "VESK-1>APRS,qAO,DL1ABC:\x01 \x80\xE9\xFF\t  ";
-  ASSERT_TRUE(recorder.Append(packet, error)) << error;
-  ASSERT_TRUE(recorder.Append(odd, error)) << error;
+  ASSERT_EQ(recorder.Append(packet, error), LogRecorder::Result::kWritten) << error;
+  ASSERT_EQ(recorder.Append(odd, error), LogRecorder::Result::kWritten) << error;
   EXPECT_EQ(ReadBytes(log),
             "2026-12-26T09:47:12Z " + packet + "\r\n2026-12-26T09:47:12Z " + odd + "\r\n");
 }

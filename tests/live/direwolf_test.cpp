@@ -225,7 +225,7 @@ class Recording : public PacketLinkListener {
   explicit Recording(LogRecorder& recorder) : recorder_(recorder) {}
   void PacketHeard(std::string_view text) override {
     std::string error;
-    EXPECT_TRUE(recorder_.Append(text, error)) << error;
+    EXPECT_EQ(recorder_.Append(text, error), LogRecorder::Result::kWritten) << error;
   }
   void FrameNotUnderstood(std::string_view reason) override {
     ADD_FAILURE() << "frame not understood: " << reason;

@@ -46,6 +46,8 @@ expect "rotate.aprs2.net:14580 " --aprs-is rot
 expect "" --aprs-is localhost
 expect "" --aprs-is rotate.aprs2.net --call ""
 expect "" --aprs-is rotate.aprs2.net --call DL1ABC --filter ""
+expect "" --source-call -
+expect "--summary " --source-call VESK-1 --su
 
 registered=$(complete -p vesk-decoder-cli)
 [[ $registered == *"-o default"* && $registered == *"-F _vesk_decoder_cli"* ]] || {

@@ -12,10 +12,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <optional>
 #include <string>
 
 #include "live/aprs_is_login.h"
 #include "live/link_status.h"
+#include "live/log_recorder.h"
 #include "live/tnc_address.h"
 #include "ui/look/text_codec.h"
 
@@ -146,16 +148,26 @@ bool ListenDialog::ServerFieldsPass() {
   return false;
 }
 
-bool ListenDialog::LogNamed() {
-  if (!log_->text().trimmed().isEmpty()) return true;
-  problem_->setText(QStringLiteral("name the log the packets heard are written to"));
-  log_->setFocus();
-  return false;
+bool ListenDialog::LogFits() {
+  if (log_->text().trimmed().isEmpty()) {
+    problem_->setText(QStringLiteral("name the log the packets heard are written to"));
+    log_->setFocus();
+    return false;
+  }
+  // Told here, while the LOG can still be changed: a FIFO, a folder, a file that cannot be
+  // written, a folder that does not exist.
+  const std::string log = ToLocalBytes(QFileInfo(log_->text()).absoluteFilePath());
+  if (const std::optional<std::string> why = LogWriteProblem(log)) {
+    problem_->setText(FromLocalBytes(log + ": " + *why));
+    log_->setFocus();
+    return false;
+  }
+  return true;
 }
 
 void ListenDialog::accept() {
   if (aprsIs_->isChecked()) {
-    if (ServerFieldsPass() && LogNamed()) QDialog::accept();
+    if (ServerFieldsPass() && LogFits()) QDialog::accept();
     return;
   }
   std::string error;
@@ -171,8 +183,7 @@ void ListenDialog::accept() {
     address_->setFocus();
     return;
   }
-  if (!LogNamed()) return;
-  QDialog::accept();
+  if (LogFits()) QDialog::accept();
 }
 
 ListenPrompt& ListenDialogPrompt() {

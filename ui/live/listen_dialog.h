@@ -31,8 +31,8 @@ struct ListenSettings {
 // "Listen…": the source, either a TNC (its address and, for a serial device only, the baud rate)
 // or a server of the network (its address, the call to log in with and the filter), and the LOG
 // the packets heard are written to. Only the chosen source's fields are shown. OK is taken only
-// for fields that pass their checks and a LOG that is named; otherwise the dialog says what is
-// wrong and stays.
+// for fields that pass their checks and a LOG that is named and can be listened into
+// (LogWriteProblem); otherwise the dialog says what is wrong and stays.
 class ListenDialog : public QDialog {
   Q_OBJECT
 
@@ -51,7 +51,8 @@ class ListenDialog : public QDialog {
   void Browse();
   // Whether the server's fields pass; otherwise the problem is shown at the field.
   bool ServerFieldsPass();
-  bool LogNamed();
+  // Whether the LOG is named and can be listened into; otherwise the problem is shown.
+  bool LogFits();
 
   FileDialog& dialog_;
   QString folder_;

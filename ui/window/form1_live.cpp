@@ -78,7 +78,7 @@ void Form1::LookStarting() {
   ui_.logPane->BeginRun(LogPane::Insert::kAtEnd);
 }
 
-void Form1::TakeAppended(const DecodeRun::Appended& appended) {
+void Form1::TakeAppended(const FollowedRun::Appended& appended) {
   ui_.logPane->EndRun();
   frameListModel_->Publish();
   const std::size_t before = framesBefore_;
@@ -184,7 +184,7 @@ void Form1::ListenThrough(std::unique_ptr<PacketLink> link, const QString& log) 
   // As an open command: another run, a new status line, the channels labelled afresh. The LOG
   // so far ends by showing its newest frame, which is then followed.
   const std::uint64_t open = BeginOpen(path, true);
-  auto run = std::make_unique<FollowedRun>(session_, *this, sideFiles_);
+  auto run = std::make_unique<FollowedRun>(session_, Observers(), sideFiles_);
   auto* listener = new TncListener(std::move(link), session_.SelectedPath, *run, this);
   const RunOutcome outcome = listener->Start();
   if (!live_.IsLatest(open) || !listener->Active()) {

@@ -1,6 +1,10 @@
 // Listening to a TNC in the window: the dialog, the status line while the link is up, down and
 // back, the frames heard reaching the window as the LOG is written, and the end of listening.
 // A loopback server in the test stands in for the TNC.
+#include <sys/stat.h>
+
+#include <cstdio>
+
 #include <QComboBox>
 #include <QDateTime>
 #include <QLabel>
@@ -89,7 +93,8 @@ class ListenTest : public QObject {
 
   void theDialogOffersTheNetworksServerWithItsOwnFields() {
     test::FakeDialog files;
-    ListenDialog dialog(ListenSettings{}, files, QStringLiteral("/data"));
+    QTemporaryDir dir;
+    ListenDialog dialog(ListenSettings{}, files, dir.path());
     dialog.show();
     auto* tnc = dialog.findChild<QRadioButton*>("SourceTnc");
     auto* aprsIs = dialog.findChild<QRadioButton*>("SourceAprsIs");
@@ -142,9 +147,32 @@ class ListenTest : public QObject {
     QCOMPARE(chosen.filter, QStringLiteral(" b/VESK* t/t "));  // passed on unchanged
 
     // Opened again with those settings, it starts on the server's fields.
-    ListenDialog again(chosen, files, QStringLiteral("/data"));
+    ListenDialog again(chosen, files, dir.path());
     QVERIFY(again.findChild<QRadioButton*>("SourceAprsIs")->isChecked());
     QCOMPARE(again.findChild<QLineEdit*>("Call")->text(), QStringLiteral("DL1ABC-10"));
+  }
+
+  // A LOG that cannot be listened into is told before the dialog closes; a FIFO would hang.
+  void theDialogRefusesALogThatCannotBeWritten() {
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("fifo.txt"));
+    QCOMPARE(::mkfifo(fifo.toLocal8Bit().constData(), 0644), 0);
+    test::FakeDialog files;
+    ListenDialog dialog(ListenSettings{}, files, dir.path());
+    auto* log = dialog.findChild<QLineEdit*>("ListenLog");
+    auto* problem = dialog.findChild<QLabel*>("ListenProblem");
+    for (const auto& [path, why] : {std::pair(fifo, QStringLiteral("not a regular file")),
+                                    std::pair(dir.filePath(QStringLiteral("none/vesk.txt")),
+                                              QStringLiteral("No such file or directory"))}) {
+      log->setText(path);
+      dialog.accept();
+      QCOMPARE(dialog.result(), int(QDialog::Rejected));
+      QCOMPARE(problem->text(), path + QStringLiteral(": ") + why);
+    }
+    log->setText(dir.filePath(QStringLiteral("vesk.txt")));
+    dialog.accept();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("vesk.txt"))));  // made when listening
   }
 
   void listeningShowsWhatIsHeardAndHowTheLinkStands() {
@@ -201,8 +229,9 @@ class ListenTest : public QObject {
     QVERIFY(!w.form->IsListening());
   }
 
-  // The LOG removed while listening: nothing heard after that is pretended to be kept.
-  void aLogThatCannotBeWrittenEndsListening() {
+  // The LOG moved away goes on in a new LOG, as the same run; replaced by another file, it ends
+  // listening: nothing heard after that is pretended to be kept.
+  void aMovedLogGoesOnAndAReplacedOneEndsListening() {
     QTcpServer tnc;
     QVERIFY(tnc.listen(QHostAddress::LocalHost));
     QTemporaryDir dir;
@@ -216,13 +245,29 @@ class ListenTest : public QObject {
                  .arg(tnc.serverPort()));
     QTRY_VERIFY(tnc.hasPendingConnections());
     QTcpSocket* link = tnc.nextPendingConnection();
-    QVERIFY(QFile::remove(log));
     link->write(Packet(1));
+    auto* combo = w.Find<QComboBox>("Combo1");
+    QTRY_COMPARE(combo->count(), 1);
+    QVERIFY(QFile::rename(log, dir.filePath("vesk.1.txt")));
+    link->write(Packet(2));
+    QTRY_COMPARE(combo->count(), 2);
+    QCOMPARE(w.Text("Text4"),
+             log + QStringLiteral(" \u2014 the log was moved or removed; listening goes on in a "
+                                  "new log"));
+    QVERIFY(ReadAll(log).endsWith(":T#002,125,040,030,010,100,10100000\r\n"));
+    link->write(Packet(3));
+    QTRY_COMPARE(combo->count(), 3);
+    QVERIFY(w.Text("Text4").contains(QStringLiteral("listening to")));
+
+    const QString theirs = test::WriteLog(dir, "theirs.txt", {"theirs"});
+    QVERIFY(std::rename(theirs.toLocal8Bit().constData(), log.toLocal8Bit().constData()) == 0);
+    link->write(Packet(4));
     QTRY_VERIFY(!w.form->IsListening());
     QCOMPARE(w.Text("Text4"),
-             QStringLiteral("no VESK frames found \u2014 no longer listening: No such file or "
-                            "directory"));
-    QVERIFY(!QFile::exists(log));
+             log + QStringLiteral(" \u2014 no longer listening: another file has taken the log's "
+                                  "name"));
+    QCOMPARE(ReadAll(log), QByteArray("theirs\r\n"));
+    QCOMPARE(combo->count(), 3);
   }
 
   // The network's server through the dialog: the status names the server once it has answered
