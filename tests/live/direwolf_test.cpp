@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/station.h"
 #include "live/kiss_link.h"
 #include "live/log_recorder.h"
 #include "tests/cli/running_tool.h"
@@ -672,6 +673,11 @@ TEST_F(GatewayTest, ThePassReachesTheToolAndTheWindowThroughTheServer) {
   EXPECT_EQ(Lines(relayed), AsGated(packets));
   const std::string finished = ReadBytes(log);
   EXPECT_EQ(LoggedPackets(finished), Lines(relayed));
+  // Each frame is credited to the gateway that heard it, as the LOG's line names it.
+  std::size_t at = 0;
+  for (std::size_t end; (end = finished.find("\r\n", at)) != std::string::npos; at = end + 2) {
+    EXPECT_EQ(NamedStation(std::string_view(finished).substr(at, end - at)), kGateway);
+  }
 
   TempDir copy;
   WriteBytes(copy.Path("vesk.txt"), finished);
