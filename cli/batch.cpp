@@ -57,7 +57,8 @@ int RunBatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
   // A followed run takes the signals from its start: one during the first read ends the run at
   // the next line boundary, with its summary.
   std::optional<SignalWait> signals;
-  if (options.follow || options.kiss) {
+  const bool listens = options.kiss || options.aprsIs;
+  if (options.follow || listens) {
     // After a stop the output has a second to take the rest; a pipe nobody reads does not
     // keep the tool from ending.
     std::vector<int> outputs;
@@ -68,8 +69,8 @@ int RunBatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
     output.HoldRowsOnceStopped([&signals] { return signals->Stopped(); });
   }
   int status = 0;
-  if (options.kiss) {
-    // The one LOG, written from the TNC and decoded as it grows.
+  if (listens) {
+    // The one LOG, written from the TNC or the network's server and decoded as it grows.
     status = ListenUntilStopped(options, session, files, output, *signals, archive);
   } else {
     for (const std::string& log : options.logs) {

@@ -6,6 +6,7 @@
 
 #include "core/channels.h"
 #include "core/followed_run.h"
+#include "live/aprs_is_link.h"
 #include "live/kiss_link.h"
 #include "live/link_status.h"
 #include "live/listening.h"
@@ -52,9 +53,14 @@ std::string WithArchived(const std::string& heard, const std::string& archived) 
 int ListenUntilStopped(const BatchOptions& options, DecoderSession& session, SideFileWriter& files,
                        BatchOutput& output, SignalWait& signals, ToolArchive& archive) {
   const std::string& log = options.logs.front();
-  if (const std::optional<std::string> refused = RefusedTncText(*options.kiss)) {
+  std::unique_ptr<PacketLink> link;
+  if (options.aprsIs) {
+    link = std::make_unique<AprsIsLink>(AprsIsLogin{*options.aprsIs, options.call, options.filter});
+  } else if (const std::optional<std::string> refused = RefusedTncText(*options.kiss)) {
     output.Tell(*refused);
     return 1;
+  } else {
+    link = std::make_unique<KissLink>(*options.kiss);
   }
   InitChannels(session.channels);
   session.SelectedPath = log;
@@ -63,7 +69,7 @@ int ListenUntilStopped(const BatchOptions& options, DecoderSession& session, Sid
   if (ArchiveRunObserver* archived = archive.StartRun()) observers.Add(*archived);
   FollowedRun run(session, std::move(observers), files);
   ToolEvents events(output, options.verbose, archive);
-  Listening listening(std::make_unique<KissLink>(*options.kiss), log, run, events);
+  Listening listening(std::move(link), log, run, events);
   events.Attach(listening);
 
   const RunOutcome first = listening.Start(LinkClockMs());
@@ -81,15 +87,15 @@ int ListenUntilStopped(const BatchOptions& options, DecoderSession& session, Sid
   // The header and the rows of the LOG so far go out before the first packet.
   output.Problems(first.problems);
 
-  PacketLink& link = listening.Link();
+  PacketLink& driven = listening.Link();
   while (listening.Active()) {
-    SignalWait::Watched watched{link.Fd(), link.Events()};
-    const std::optional<std::int64_t> timer = link.MsUntilTimer(LinkClockMs());
+    SignalWait::Watched watched{driven.Fd(), driven.Events()};
+    const std::optional<std::int64_t> timer = driven.MsUntilTimer(LinkClockMs());
     const int timeoutMs = timer ? static_cast<int>(std::min<std::int64_t>(*timer, INT_MAX)) : -1;
     if (!signals.Wait(std::span(&watched, 1), timeoutMs)) break;
     const std::int64_t now = LinkClockMs();
-    if (watched.revents != 0) link.OnEvents(watched.revents, now);
-    if (listening.Active()) link.OnTimer(now);
+    if (watched.revents != 0) driven.OnEvents(watched.revents, now);
+    if (listening.Active()) driven.OnTimer(now);
   }
   const bool stopped = listening.Active();
   if (stopped) listening.Stop();
