@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <climits>
-#include <filesystem>
 
 namespace vesk {
 namespace {
@@ -16,9 +15,8 @@ std::string HostName() {
 
 }  // namespace
 
-ToolArchive::ToolArchive(const BatchOptions& options, const DecoderSession& session,
-                         BatchOutput& output)
-    : options_(options), session_(session), output_(output) {
+ToolArchive::ToolArchive(const BatchOptions& options, BatchOutput& output)
+    : options_(options), output_(output) {
   if (!options.archive) return;
   std::string error;
   store_ = SqliteStore::Open(*options.archive, SqliteStore::Mode::kWrite, error);
@@ -30,10 +28,10 @@ ToolArchive::ToolArchive(const BatchOptions& options, const DecoderSession& sess
   writer_ = std::make_unique<ArchiveWriter>(*store_);
 }
 
-ArchiveRunObserver* ToolArchive::StartRun(const std::string& source) {
+ArchiveRunObserver* ToolArchive::StartRun() {
   if (!writer_) return nullptr;
   ArchiveSettings settings{options_.station.value_or(HostName()), options_.clockZone};
-  observer_ = std::make_unique<ArchiveRunObserver>(session_, *writer_, settings, source);
+  observer_ = std::make_unique<ArchiveRunObserver>(*writer_, settings);
   return observer_.get();
 }
 
@@ -66,12 +64,6 @@ void ToolArchive::TellLeftOut(const std::string& log) {
     output_.Tell(log, leftOut.substr(at, end - at));
     at = end + 1;
   }
-}
-
-std::string LogSource(const std::string& log) {
-  std::error_code ec;
-  const std::filesystem::path absolute = std::filesystem::absolute(log, ec);
-  return ec ? log : absolute.lexically_normal().string();
 }
 
 }  // namespace vesk

@@ -9,47 +9,8 @@
 #include "archive/sqlite_store.h"
 #include "cli/batch_output.h"
 #include "cli/options.h"
-#include "core/decode_run.h"
-#include "core/session.h"
 
 namespace vesk {
-
-// Hands every notification of a run to two observers, the first one first; the first one
-// decides whether the run stops reading. The second may be null.
-class BothObservers : public RunObserver {
- public:
-  BothObservers(RunObserver& first, RunObserver* second) : first_(first), second_(second) {}
-  void RunStarted() override {
-    first_.RunStarted();
-    if (second_) second_->RunStarted();
-  }
-  void TaggedLine(std::string_view line) override {
-    first_.TaggedLine(line);
-    if (second_) second_->TaggedLine(line);
-  }
-  void FrameAdded(const TelemetryReport& report, const FrameRecord& frame,
-                  std::uint64_t lineNumber) override {
-    first_.FrameAdded(report, frame, lineNumber);
-    if (second_) second_->FrameAdded(report, frame, lineNumber);
-  }
-  void RunFinished(std::size_t frameCount) override {
-    first_.RunFinished(frameCount);
-    if (second_) second_->RunFinished(frameCount);
-  }
-  void ReportNotDecoded(std::uint64_t lineNumber, ReportError why) override {
-    first_.ReportNotDecoded(lineNumber, why);
-    if (second_) second_->ReportNotDecoded(lineNumber, why);
-  }
-  void ReadProgress(std::uint64_t bytesRead, std::uint64_t logSize) override {
-    first_.ReadProgress(bytesRead, logSize);
-    if (second_) second_->ReadProgress(bytesRead, logSize);
-  }
-  [[nodiscard]] bool StopReading() override { return first_.StopReading(); }
-
- private:
-  RunObserver& first_;
-  RunObserver* second_;
-};
 
 // The batch tool's --archive with a run: the archive held open for the whole invocation, and
 // each log's frames stored into it. A failure is told like a side file's, once, and the runs
@@ -57,10 +18,10 @@ class BothObservers : public RunObserver {
 class ToolArchive {
  public:
   // Opens the archive the options name, if any; a failure is told at once.
-  ToolArchive(const BatchOptions& options, const DecoderSession& session, BatchOutput& output);
+  ToolArchive(const BatchOptions& options, BatchOutput& output);
 
-  // The observer that stores the frames of a run from `source`; null without an archive.
-  ArchiveRunObserver* StartRun(const std::string& source);
+  // The observer that stores the frames of a run; null without an archive.
+  ArchiveRunObserver* StartRun();
   // Stores what the run brought since the last commit (after each look while following or
   // listening), and tells a failure.
   void Commit();
@@ -76,15 +37,11 @@ class ToolArchive {
   void CheckWriter();
 
   const BatchOptions& options_;
-  const DecoderSession& session_;
   BatchOutput& output_;
   std::unique_ptr<SqliteStore> store_;
   std::unique_ptr<ArchiveWriter> writer_;
   std::unique_ptr<ArchiveRunObserver> observer_;
   bool failed_ = false;
 };
-
-// The source kept for a log: its absolute path, without resolving links.
-[[nodiscard]] std::string LogSource(const std::string& log);
 
 }  // namespace vesk

@@ -12,6 +12,7 @@
 #include "archive/archive_time.h"
 #include "core/session.h"
 #include "core/version.h"
+#include "live/aprs_is_login.h"
 #include "live/link_status.h"
 #include "live/tnc_address.h"
 #include "ui/archive/archive_window.h"
@@ -36,13 +37,16 @@ QString HelpText(const QCommandLineParser& parser) {
   return text.replace(from, text.indexOf(u' ', from) - from, QCoreApplication::applicationName());
 }
 
-// What the command line asks for: a log to open (or none), a TNC to listen to into a LOG, a
-// chart to save without a window, or an exit status.
+// What the command line asks for: a log to open (or none), a TNC or a server of the network to
+// listen to into a LOG, a chart to save without a window, or an exit status.
 struct Command {
   std::optional<int> exitStatus;
   QString log;
   QString kiss;  // the TNC's address, with `baud` for a device
   QString baud = QStringLiteral("9600");
+  QString aprsIs;  // the server's address, with `call` and `filter`
+  QString call;
+  QString filter = QString::fromLatin1(vesk::kDefaultFilter);
   int saveChannel = 0;  // 1 to 5: the chart of that channel is saved to `picture`
   QString picture;
   QString archive;       // the archive the window keeps runs in and reads, for this start
@@ -113,6 +117,22 @@ Command ReadCommandLine(const QStringList& arguments) {
       QStringLiteral("Decodes LOG without side files and saves the chart of channel N (1 to 5) "
                      "over the whole pass to FILE (.png or .svg), without a window."),
       QStringLiteral("N"));
+  const QCommandLineOption aprsIs(
+      QStringLiteral("aprs-is"),
+      QStringLiteral("Listens to the APRS-IS server at ADDRESS (HOST:PORT, or HOST for port "
+                     "14580, such as rotate.aprs2.net) as --kiss does: the network's copy of the "
+                     "packets the filter asks for, logged in receive-only."),
+      QStringLiteral("ADDRESS"));
+  const QCommandLineOption call(
+      QStringLiteral("call"),
+      QStringLiteral("Your own call, to log in with --aprs-is (letters and digits with an "
+                     "optional -SSID, at most 9 characters)."),
+      QStringLiteral("CALL"));
+  const QCommandLineOption filter(
+      QStringLiteral("filter"),
+      QStringLiteral("The server's filter with --aprs-is, passed on unchanged (b/VESK* unless "
+                     "given)."),
+      QStringLiteral("FILTER"));
   const QCommandLineOption archive(
       QStringLiteral("archive"),
       QStringLiteral("The archive the runs kept store into and the Archive window reads, for "
@@ -135,13 +155,13 @@ Command ReadCommandLine(const QStringList& arguments) {
       QStringLiteral("station"),
       QStringLiteral("With --save-trend: the passes of the station NAME only."),
       QStringLiteral("NAME"));
-  parser.addOptions({kiss, baud, saveChart, archive, saveTrend, from, to, station});
-  parser.addPositionalArgument(QStringLiteral("LOG"),
-                               QStringLiteral("The log to open, as File > Open Text File does."),
-                               QStringLiteral("[LOG] | --kiss ADDRESS [--baud N] LOG | "
-                                              "--save-chart N FILE LOG | --save-trend N FILE "
-                                              "--archive DB [--from T] [--to T] [--station "
-                                              "NAME]"));
+  parser.addOptions(
+      {kiss, baud, aprsIs, call, filter, saveChart, archive, saveTrend, from, to, station});
+  parser.addPositionalArgument(
+      QStringLiteral("LOG"), QStringLiteral("The log to open, as File > Open Text File does."),
+      QStringLiteral("[LOG] | --kiss ADDRESS [--baud N] LOG | --aprs-is ADDRESS --call CALL "
+                     "[--filter FILTER] LOG | --save-chart N FILE LOG | --save-trend N FILE "
+                     "--archive DB [--from T] [--to T] [--station NAME]"));
   QString qtError;
   const bool parsed = parser.parse(WithoutQtOptions(arguments, qtError)) && qtError.isEmpty();
 
@@ -163,8 +183,10 @@ Command ReadCommandLine(const QStringList& arguments) {
     bool number = false;
     command.trendChannel = parser.value(saveTrend).toInt(&number);
     std::optional<std::int64_t> fromMs, toMs;
-    if (parser.isSet(kiss) || parser.isSet(baud) || parser.isSet(saveChart)) {
-      error = QStringLiteral("--save-trend takes neither --kiss, --baud nor --save-chart");
+    if (parser.isSet(kiss) || parser.isSet(baud) || parser.isSet(aprsIs) ||
+        parser.isSet(saveChart)) {
+      error =
+          QStringLiteral("--save-trend takes neither --kiss, --baud, --aprs-is nor --save-chart");
     } else if (!number || command.trendChannel < 1 || command.trendChannel > 5) {
       error = QStringLiteral("the channel of --save-trend is one of 1 to 5");
     } else if (!parser.isSet(archive)) {
@@ -193,8 +215,8 @@ Command ReadCommandLine(const QStringList& arguments) {
   } else if (parser.isSet(saveChart)) {
     bool number = false;
     command.saveChannel = parser.value(saveChart).toInt(&number);
-    if (parser.isSet(kiss) || parser.isSet(baud)) {
-      error = QStringLiteral("--save-chart takes neither --kiss nor --baud");
+    if (parser.isSet(kiss) || parser.isSet(baud) || parser.isSet(aprsIs)) {
+      error = QStringLiteral("--save-chart takes neither --kiss, --baud nor --aprs-is");
     } else if (!number || command.saveChannel < 1 || command.saveChannel > 5) {
       error = QStringLiteral("the channel of --save-chart is one of 1 to 5");
     } else if (positional.size() != 2) {
@@ -205,6 +227,28 @@ Command ReadCommandLine(const QStringList& arguments) {
       command.picture = positional[0];
       command.log = positional[1];
     }
+  } else if (parser.isSet(aprsIs)) {
+    std::string why;
+    if (parser.isSet(kiss) || parser.isSet(baud)) {
+      error = QStringLiteral("--aprs-is takes neither --kiss nor --baud");
+    } else if (!parser.isSet(call)) {
+      error = QStringLiteral("--aprs-is needs --call with your own call");
+    } else if (positional.size() != 1) {
+      error = QStringLiteral("--aprs-is takes one LOG, which it writes");
+    } else if (!vesk::ParseServerAddress(parser.value(aprsIs).toStdString(), why) ||
+               !vesk::ValidCall(parser.value(call).toStdString(), why) ||
+               (parser.isSet(filter) &&
+                !vesk::ValidFilter(vesk::ui::ToLocalBytes(parser.value(filter)), why))) {
+      error = QString::fromStdString(why);
+    } else {
+      command.aprsIs = parser.value(aprsIs);
+      command.call = parser.value(call);
+      if (parser.isSet(filter)) command.filter = parser.value(filter);
+      command.log = positional[0];
+    }
+  } else if (parser.isSet(call) || parser.isSet(filter)) {
+    error = QStringLiteral("%1 goes with --aprs-is")
+                .arg(parser.isSet(call) ? QStringLiteral("--call") : QStringLiteral("--filter"));
   } else if (parser.isSet(kiss) || parser.isSet(baud)) {
     std::string why;
     std::optional<vesk::TncAddress> tnc;
@@ -323,6 +367,10 @@ int main(int argc, char** argv) {
   if (!command.kiss.isEmpty()) {
     QTimer::singleShot(0, &form,
                        [&form, &command] { form.Listen(command.kiss, command.baud, command.log); });
+  } else if (!command.aprsIs.isEmpty()) {
+    QTimer::singleShot(0, &form, [&form, &command] {
+      form.ListenToServer(command.aprsIs, command.call, command.filter, command.log);
+    });
   } else if (!command.log.isEmpty()) {
     QTimer::singleShot(0, &form, [&form, log = command.log] { form.OpenLog(log); });
   }

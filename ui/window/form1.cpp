@@ -22,6 +22,7 @@
 
 #include "core/heard_time.h"
 #include "core/number_text.h"
+#include "core/report_damage.h"
 #include "report/pass_summary.h"
 #include "ui/chart/channel_chart.h"
 #include "ui/chart/chart_picture.h"
@@ -153,7 +154,7 @@ void Form1::ConnectCommands() {
   }
   connect(ui_.exitButton, &QPushButton::clicked, this, &Form1::ExitCommand);
   connect(ui_.openTextFile, &QAction::triggered, this, &Form1::OpenCommand);
-  connect(ui_.listenToTnc, &QAction::triggered, this, &Form1::ListenCommand);
+  connect(ui_.listen, &QAction::triggered, this, &Form1::ListenCommand);
   connect(ui_.stopListening, &QAction::triggered, this, &Form1::StopListeningCommand);
   connect(ui_.passSummary, &QAction::triggered, this, &Form1::PassSummaryCommand);
   connect(ui_.saveChart, &QAction::triggered, this, &Form1::SaveChartCommand);
@@ -215,14 +216,12 @@ void Form1::OpenLog(const QString& chosen) {
   }
   const std::uint64_t open = BeginOpen(chosen, followLog_);
   std::unique_ptr<ArchiveRunObserver> archiving;
-  std::unique_ptr<RunObserver> observers = RunObserversFor(session_.SelectedPath, archiving);
-  auto run = std::make_unique<FollowedRun>(session_, *observers, sideFiles_);
+  auto run = std::make_unique<FollowedRun>(session_, Observers(archiving), sideFiles_);
   const RunOutcome outcome = run->Run(session_.SelectedPath, followLog_);
   // A later open command that ran while this run let pending events run has rewritten the
   // window: its status stays, and this run does not follow.
   if (!live_.IsLatest(open)) return;
   run_ = std::move(run);
-  runObservers_ = std::move(observers);
   runArchive_ = std::move(archiving);
   NoteLeftOut();
   runPath_ = chosen;
@@ -294,7 +293,6 @@ void Form1::RunStarted() {
   progressShownAt_ = -1;
   platform_.pointer->SetBusy();
   frameListModel_->Clear();
-  passes_ = PassTallies(std::int64_t{kDefaultPassGapMinutes} * 60000);
   SetLineText(ui_.reportAndMode[1], QStringLiteral("ASCII"));
   ui_.logPane->BeginRun();
 }
@@ -304,11 +302,8 @@ void Form1::TaggedLine(std::string_view line) {
   ui_.logPane->AppendLogText("\n", kBlue);
 }
 
-void Form1::FrameAdded(const TelemetryReport& report, const FrameRecord& frame,
-                       std::uint64_t /*lineNumber*/) {
+void Form1::FrameAdded(const FrameEvent& /*event*/) {
   frameListModel_->Append();  // the model reads the label from the frame list
-  const FrameList& list = session_.frameList;
-  passes_.Add(report.Label(), frame.Values, list.HeardAt(list.Count() - 1));
 }
 
 void Form1::ReadProgress(std::uint64_t bytesRead, std::uint64_t logSize) {
@@ -414,6 +409,12 @@ QString Form1::PointDescription(int row) const {
   if (ch >= 0) {
     const std::string& unit = session_.channels[static_cast<std::size_t>(ch)].Unit;
     if (!unit.empty()) text += u' ' + FromWindows1252(unit);
+  }
+  // The point shows its sequence number's slot, so the slot's report tells whether it is damaged.
+  const std::int64_t seq = SequenceNumber(list.At(entry));
+  if (seq >= 0 && seq < kFrameSlots &&
+      FindDamage(session_.frames[static_cast<std::size_t>(seq)].Text)) {
+    text += QStringLiteral(" (damaged report)");
   }
   return text;
 }

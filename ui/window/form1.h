@@ -14,11 +14,10 @@
 
 #include "archive/run_rows.h"
 #include "core/channels.h"
-#include "core/decode_run.h"
 #include "core/followed_run.h"
 #include "core/heard_time.h"
-#include "core/pass_tally.h"
 #include "core/session.h"
+#include "live/packet_link.h"
 #include "report/passes.h"
 #include "report/side_files.h"
 #include "ui/archive/archive_settings.h"
@@ -86,6 +85,10 @@ class Form1 : public QMainWindow, public RunObserver {
   // address or the baud rate does not parse, or why the address is refused ("PATH: not a serial
   // device"); nothing else happens then. Otherwise empty.
   QString Listen(const QString& address, const QString& baud, const QString& log);
+  // Listens to the network's server at `server` (HOST:PORT, or HOST for port 14580), logged in
+  // as `call` with `filter`, as Listen does; the same answers.
+  QString ListenToServer(const QString& server, const QString& call, const QString& filter,
+                         const QString& log);
   // The latest run's outcome so far, or nothing before the first run.
   [[nodiscard]] const RunOutcome* LastOutcome() const { return run_ ? &run_->Outcome() : nullptr; }
   // Saves the chart as shown, with its group's caption, to `path` (.png or .svg); false with
@@ -123,8 +126,7 @@ class Form1 : public QMainWindow, public RunObserver {
 
   void RunStarted() override;
   void TaggedLine(std::string_view line) override;
-  void FrameAdded(const TelemetryReport& report, const FrameRecord& frame,
-                  std::uint64_t lineNumber) override;
+  void FrameAdded(const FrameEvent& event) override;
   void RunFinished(std::size_t frameCount) override;
   void ReadProgress(std::uint64_t bytesRead, std::uint64_t logSize) override;
 
@@ -161,7 +163,7 @@ class Form1 : public QMainWindow, public RunObserver {
   void LookStarting();
   // Takes a look's lines into the window: the pane's end, the frame selector, the newest frame
   // when it was the selected one, the counter, the chart and the status line.
-  void TakeAppended(const DecodeRun::Appended& appended);
+  void TakeAppended(const FollowedRun::Appended& appended);
   // How the live source stands: "PATH — following" (or that the log is gone), "PATH —
   // listening to ADDRESS" (or why the link is down).
   void ShowLiveStatus();
@@ -171,8 +173,11 @@ class Form1 : public QMainWindow, public RunObserver {
   // `decodeHeldLine` a held last line is decoded first.
   void EndLive(const std::optional<QString>& reason, bool decodeHeldLine = false);
   void ToggleFollowing();
-  // Listening to a TNC: the dialog's command, and its end.
+  // Listening to a TNC or the network: the dialog's command, the link's start and its end.
   void ListenCommand();
+  void ListenThrough(std::unique_ptr<PacketLink> link, const QString& log);
+  // The stream options the platform gives the links (the tests' lookup), or the system's.
+  [[nodiscard]] StreamOptions StreamOptionsGiven() const;
   void StopListeningCommand();
   // The pass at a glance: the summary window and the chart saved as a picture, enabled once the
   // run has frames; the summary is kept current.
@@ -182,10 +187,6 @@ class Form1 : public QMainWindow, public RunObserver {
   // The summaries of the latest run's passes, oldest first.
   [[nodiscard]] QStringList PassSummaries() const;
   void SaveChartCommand();
-  // The observers of a run over `source`: the window, and the archive's glue when Keep in
-  // Archive is on (into `archiving`, which must live as long as the run).
-  std::unique_ptr<RunObserver> RunObserversFor(const std::string& source,
-                                               std::unique_ptr<ArchiveRunObserver>& archiving);
   void LoadArchivePlace();
   void ArchiveFailed(const QString& path, const QString& reason);
   // Tells the frames of the latest run left out of the archive (no zone, no time) in the status
@@ -205,11 +206,14 @@ class Form1 : public QMainWindow, public RunObserver {
   qint64 progressShownAt_ = -1;  // ms into the run; -1 while none is shown
   QString runPath_;              // and of the latest run, whose log may be followed
 
+  // What every run of the window tells: the window, the pass tally and the passes that the pass
+  // summary reads, and the archive's glue when Keep in Archive is on, made into `archiving`,
+  // which must live as long as the run.
+  [[nodiscard]] RunObservers Observers(std::unique_ptr<ArchiveRunObserver>& archiving);
   // The latest run, kept for following its log.
   bool followLog_ = false;
-  // The latest run's observers, which it holds until it is destroyed: declared before it.
+  // The latest run's archive glue, which it holds until it is destroyed: declared before it.
   std::unique_ptr<ArchiveRunObserver> runArchive_;  // null while Keep in Archive was off
-  std::unique_ptr<RunObserver> runObservers_;
   std::unique_ptr<FollowedRun> run_;
   ListenSettings listenSettings_;  // the dialog's fields, kept until the program ends
   std::size_t framesBefore_ = 0;   // at the start of a look

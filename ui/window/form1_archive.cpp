@@ -13,7 +13,6 @@
 #include "ui/look/text_codec.h"
 #include "ui/settings/settings_file.h"
 #include "ui/window/form1.h"
-#include "ui/window/run_fan_out.h"
 
 namespace vesk::ui {
 
@@ -63,8 +62,7 @@ void Form1::ArchiveCommand() {
   archiveWindow_->activateWindow();
 }
 
-std::unique_ptr<RunObserver> Form1::RunObserversFor(
-    const std::string& source, std::unique_ptr<ArchiveRunObserver>& archiving) {
+RunObservers Form1::Observers(std::unique_ptr<ArchiveRunObserver>& archiving) {
   if (archivePlace_.keep) {
     if (!archive_) {
       archive_ = new BackgroundArchive(this);
@@ -76,9 +74,9 @@ std::unique_ptr<RunObserver> Form1::RunObserversFor(
     settings.station =
         ToLocalBytes(archivePlace_.station.isEmpty() ? HostStation() : archivePlace_.station);
     settings.clockZone = ParseClockZone(ToLocalBytes(archivePlace_.clockZone));
-    archiving = std::make_unique<ArchiveRunObserver>(session_, *archive_, settings, source);
+    archiving = std::make_unique<ArchiveRunObserver>(*archive_, settings);
   }
-  return std::make_unique<RunFanOut>(*this, archiving.get());
+  return {this, &session_.passTally, &passes_, archiving.get()};
 }
 
 void Form1::ArchiveFailed(const QString& path, const QString& reason) {
