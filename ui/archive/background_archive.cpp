@@ -29,22 +29,22 @@ class BackgroundArchive::Worker : public QObject {
     writer_.reset();
     store_.reset();
     path_ = path;
+    failed_ = false;
   }
 
   void StartRun() {
     failed_ = false;
-    if (!writer_ && !Open()) return;
-    writer_->StartRun();
+    if (Ready()) writer_->StartRun();
   }
 
   void Add(std::vector<ArchiveRow>& rows) {
-    if (!writer_) return;
+    if (!Ready()) return;
     for (ArchiveRow& row : rows) writer_->Add(std::move(row));
     Check();
   }
 
   void Commit() {
-    if (!writer_) return;
+    if (!Ready()) return;
     writer_->Commit();
     if (!Check()) return;
     const StoreCounts counts = writer_->Counts();
@@ -54,6 +54,11 @@ class BackgroundArchive::Worker : public QObject {
   }
 
  private:
+  // Whether a writer takes rows: the file opened when none is open, once a file has been named
+  // again (Archive Settings while a run follows) or a run starts; not again in the run after a
+  // failure.
+  bool Ready() { return writer_ || (!failed_ && Open()); }
+
   bool Open() {
     std::string error;
     // The default place's folder may not exist yet.
@@ -102,7 +107,8 @@ BackgroundArchive::BackgroundArchive(QObject* parent)
 }
 
 BackgroundArchive::~BackgroundArchive() {
-  HandOver();
+  // A run cut short by the program's end keeps what it brought so far.
+  if (uncommitted_) Commit();
   // Quit as the queue's last call, so that every call before it still runs.
   QMetaObject::invokeMethod(worker_, [this] { thread_.quit(); });
   thread_.wait();
@@ -122,11 +128,13 @@ void BackgroundArchive::StartRun() {
 }
 
 void BackgroundArchive::Add(ArchiveRow row) {
+  uncommitted_ = true;
   pending_.push_back(std::move(row));
   if (pending_.size() >= kHandOverRows) HandOver();
 }
 
 void BackgroundArchive::Commit() {
+  uncommitted_ = false;
   HandOver();
   QMetaObject::invokeMethod(worker_, [worker = worker_] { worker->Commit(); });
 }

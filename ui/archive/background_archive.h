@@ -21,7 +21,8 @@ class BackgroundArchive : public QObject, public ArchiveRowSink {
 
  public:
   explicit BackgroundArchive(QObject* parent = nullptr);
-  // Waits until every row handed over has been stored.
+  // Stores the rows taken since the last commit, and waits until every row handed over has been
+  // stored.
   ~BackgroundArchive() override;
   BackgroundArchive(const BackgroundArchive&) = delete;
   BackgroundArchive& operator=(const BackgroundArchive&) = delete;
@@ -54,6 +55,7 @@ class BackgroundArchive : public QObject, public ArchiveRowSink {
   QThread thread_;
   Worker* worker_;
   std::vector<ArchiveRow> pending_;
+  bool uncommitted_ = false;  // rows taken since the last commit
 };
 
 }  // namespace vesk::ui

@@ -259,6 +259,31 @@ class ArchiveTest : public QObject {
     QCOMPARE(Row(*table, 0).first(), QStringLiteral("2026-12-01T12:30:00Z"));
   }
 
+  // Archive Settings naming another file while a run follows: the frames from then on go there.
+  void anotherFileTakesTheFollowedFramesFromThenOn() {
+    const QString first = dir_.filePath(QStringLiteral("first.sqlite"));
+    const QString second = dir_.filePath(QStringLiteral("second.sqlite"));
+    const auto w = Keeping(first);
+    w->Action("FollowLog")->trigger();
+    const QString log = test::WriteLog(dir_, QStringLiteral("moved.txt"), kTwoPasses);
+    RunKept(*w, log);
+    prompt_.answer = ArchivePlace{false, second, QStringLiteral("DK0GS"), QString()};
+    w->Action("MenuArchiveSettings")->trigger();
+    QFile file(log);
+    QVERIFY(file.open(QIODevice::Append));
+    file.write("2026-12-01T12:30:00Z VESK>APRS:T#020,125,040,030,010,100,10100000\r\n");
+    file.close();
+    w->form->LookAtFollowedLog();
+    w->form->ArchiveWriterThread()->Drain();
+    ArchiveWindow* window = OpenArchiveWindow(*w);
+    QVERIFY(window);
+    auto* table = window->findChild<QTableView*>(QStringLiteral("ArchivePasses"));
+    QCOMPARE(table->model()->rowCount(), 1);
+    QCOMPARE(Row(*table, 0).first(), QStringLiteral("2026-12-01T12:30:00Z"));
+    window->SetFile(first);
+    QCOMPARE(table->model()->rowCount(), 2);
+  }
+
   void anArchiveThatCannotBeWrittenIsToldAndTheRunGoesOn() {
     const QString notArchive = dir_.filePath(QStringLiteral("notes.sqlite"));
     QFile file(notArchive);
