@@ -206,9 +206,9 @@ class Form1 : public QMainWindow, public RunObserver {
   qint64 progressShownAt_ = -1;  // ms into the run; -1 while none is shown
   QString runPath_;              // and of the latest run, whose log may be followed
 
-  // What every run of the window tells: the window, the pass tally and the passes that the pass
-  // summary reads, and the archive's glue when Keep in Archive is on, made into `archiving`,
-  // which must live as long as the run.
+  // What every run of the window tells: the window, the passes that the pass summary reads, and
+  // the archive's glue when Keep in Archive is on, made into `archiving`, which must live as long
+  // as the run.
   [[nodiscard]] RunObservers Observers(std::unique_ptr<ArchiveRunObserver>& archiving);
   // The latest run, kept for following its log.
   bool followLog_ = false;

@@ -76,7 +76,7 @@ RunObservers Form1::Observers(std::unique_ptr<ArchiveRunObserver>& archiving) {
     settings.clockZone = ParseClockZone(ToLocalBytes(archivePlace_.clockZone));
     archiving = std::make_unique<ArchiveRunObserver>(*archive_, settings);
   }
-  return {this, &session_.passTally, &passes_, archiving.get()};
+  return {this, &passes_, archiving.get()};
 }
 
 void Form1::ArchiveFailed(const QString& path, const QString& reason) {
