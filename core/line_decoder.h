@@ -45,7 +45,6 @@ class TelemetryReport {
   bool AssignUsual(std::string_view reportText);
 
  private:
-
   struct Span {
     std::size_t begin = 0;
     std::size_t length = 0;
