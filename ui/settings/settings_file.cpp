@@ -1,15 +1,18 @@
 #include "ui/settings/settings_file.h"
 
+#include <QDir>
 #include <QSettings>
+#include <QStandardPaths>
 
 namespace vesk::ui {
 
+QString SettingsFilePath() {
+  const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+  return QDir(folder).filePath(QStringLiteral("vesk-decoder/vesk-decoder.conf"));
+}
+
 std::unique_ptr<QSettings> OpenSettingsFile() {
-  // Named here rather than by the application's name, so that the tests' programs and the
-  // window program read the same keys from the folder their XDG_CONFIG_HOME names.
-  return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                     QStringLiteral("vesk-decoder"),
-                                     QStringLiteral("vesk-decoder"));
+  return std::make_unique<QSettings>(SettingsFilePath(), QSettings::IniFormat);
 }
 
 }  // namespace vesk::ui

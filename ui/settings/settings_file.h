@@ -1,15 +1,19 @@
 #pragma once
 
+#include <QString>
+
 #include <memory>
 
 class QSettings;
 
 namespace vesk::ui {
 
-// The program's one settings file: "vesk-decoder.ini" in the user's configuration folder
-// ($XDG_CONFIG_HOME/vesk-decoder/, else ~/.config/vesk-decoder/), in INI form. The design keeps
-// no settings; the few the later additions need are kept here, each under a group of its own
-// ("archive/keep", ...). A QSettings writes its changes when it is destroyed.
+// The program's settings file, "vesk-decoder/vesk-decoder.conf" in the user's configuration
+// folder ($XDG_CONFIG_HOME, by default ~/.config), as the environment names it now.
+[[nodiscard]] QString SettingsFilePath();
+
+// That file in INI form. The design keeps no settings; the few that the later additions need
+// are kept here, each under a group of its own ("archive/keep", ...).
 [[nodiscard]] std::unique_ptr<QSettings> OpenSettingsFile();
 
 }  // namespace vesk::ui

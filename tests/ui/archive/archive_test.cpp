@@ -98,7 +98,7 @@ class ArchiveTest : public QObject {
 
  private slots:
   void initTestCase() {
-    // Before anything reads the settings file: Qt takes its folder once.
+    // The settings file and the default archive below folders of this test alone.
     qputenv("XDG_CONFIG_HOME", home_.filePath(QStringLiteral("config")).toLocal8Bit());
     qputenv("XDG_DATA_HOME", home_.filePath(QStringLiteral("data")).toLocal8Bit());
   }
@@ -123,6 +123,7 @@ class ArchiveTest : public QObject {
       // The command line's archive is this start's only.
       w.form->SetArchiveFile(dir_.filePath(QStringLiteral("other.sqlite")));
     }
+    QVERIFY(QFile::exists(home_.filePath(QStringLiteral("config/vesk-decoder/vesk-decoder.conf"))));
     Window again('.', nullptr, nullptr, &prompt_);
     QVERIFY(again.Action("MenuKeepInArchive")->isChecked());
     QCOMPARE(again.form->ArchiveFile(), kept);
