@@ -7,8 +7,13 @@
 
 #include "core/channels.h"
 #include "core/heard_time.h"
+#include "core/run_observer.h"
 
 namespace vesk {
+
+// The sequence number of a label whose 3rd to 5th characters are digits ("T#042" gives 42), -1
+// for a label not numbered ("T#MIC", "T#1").
+[[nodiscard]] int NumberedSequence(std::string_view label);
 
 // The figures of one channel over every undamaged frame as it arrived.
 struct ChannelFigures {
@@ -33,9 +38,14 @@ struct ChannelFigures {
 // out of order and one missed. Other labels ("T#MIC") are counted as not numbered and take no
 // part in the steps; every entry counts as heard and for the times. The frame of a damaged
 // report (FindDamage) is counted as damaged and left out of the channel figures: its values
-// cannot be trusted.
-class PassTally {
+// cannot be trusted. As an observer of a run, it counts that run's frames as they arrive, from
+// nothing at its start.
+class PassTally : public RunObserver {
  public:
+  [[nodiscard]] unsigned PerLineHooks() const override { return kFrames; }
+  void RunStarted() override { *this = PassTally(); }
+  void FrameAdded(const FrameEvent& event) override;
+
   // Counts one list entry: its label, its five values as stored, the time it was heard and
   // whether its report was damaged.
   void Add(std::string_view label, const std::array<float, kChannelCount>& values, HeardTime heard,
@@ -60,7 +70,9 @@ class PassTally {
     return channels_[static_cast<std::size_t>(ch)];
   }
 
-  // The first and the last known time in arrival order; no time while no entry had one.
+  // The earliest and the latest known time, whatever the order of arrival (a clock set back
+  // between two frames); no time while no entry had one. The times of one tally are all
+  // instants or all clock times, as a pass's are.
   [[nodiscard]] HeardTime First() const { return first_; }
   [[nodiscard]] HeardTime Last() const { return last_; }
 
