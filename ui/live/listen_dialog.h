@@ -40,6 +40,8 @@ class ListenDialog : public QDialog {
  private:
   void AddressEdited();
   void Browse();
+  // Shows `text` as the problem with `field`, which takes the focus.
+  void ShowProblem(QWidget* field, const QString& text);
 
   FileDialog& dialog_;
   QString folder_;

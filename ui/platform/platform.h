@@ -68,6 +68,7 @@ class Clock {
   virtual qint64 Milliseconds() = 0;
 };
 
+class KeptSettings;
 class ListenPrompt;
 
 struct Platform {
@@ -80,6 +81,8 @@ struct Platform {
   ListenPrompt* listen = nullptr;  // the real "Listen to TNC" dialog when not given
   // The name lookup and keep-alive of a TNC's link: the system's when not given.
   const StreamOptions* tncStream = nullptr;
+  // What is remembered from one start to the next; nothing is when not given.
+  KeptSettings* settings = nullptr;
 };
 
 // The real services of the window system.

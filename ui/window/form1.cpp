@@ -35,6 +35,7 @@
 #include "ui/look/text_codec.h"
 #include "ui/look/twips_colours_fonts.h"
 #include "ui/pane/log_pane.h"
+#include "ui/platform/kept_settings.h"
 #include "ui/small_windows/form2.h"
 #include "ui/small_windows/pass_summary_window.h"
 #include "ui/window/form1_layout.h"
@@ -86,7 +87,9 @@ Form1::Form1(DecoderSession& session, const Platform& platform, QWidget* parent)
   SetAccessibleNames();
   setAcceptDrops(true);
   if (!platform_.clock) platform_.clock = &SteadyClock();
+  if (!platform_.settings) platform_.settings = &NothingKept();
   dialogFolder_ = QDir::currentPath();
+  TakeKeptSettings();
 
   // Fixed size: the client area below the menu bar is exactly the layout's. Set before the
   // window exists, so that no platform window has to change its size limits afterwards.
@@ -163,6 +166,7 @@ void Form1::ConnectCommands() {
   connect(ui_.writeTlmFile, &QAction::triggered, this,
           [this] { ToggleSwitch(ui_.writeTlmFile, session_.WriteTLMFile); });
   connect(ui_.followLog, &QAction::triggered, this, &Form1::ToggleFollowing);
+  connect(ui_.sourceCall, &QAction::triggered, this, &Form1::SourceCallCommand);
   connect(ui_.info, &QAction::triggered, this, &Form1::InfoCommand);
 }
 
@@ -234,6 +238,7 @@ std::uint64_t Form1::BeginOpen(const QString& path, bool newestFirst) {
   InitChannels();
   ShowStatus(path, {path});
   dialogFolder_ = QFileInfo(path).absolutePath();
+  platform_.settings->SetText(KeptSettings::Key::kLogFolder, dialogFolder_);
   runPath_ = path;
   return live_.BeginOpen(newestFirst);
 }

@@ -158,6 +158,11 @@ class Form1 : public QMainWindow, public RunObserver {
   // Listening to a TNC: the dialog's command, and its end.
   void ListenCommand();
   void StopListeningCommand();
+  // The settings kept from the last start: the Listen dialog's fields, the source call and the
+  // open dialog's folder. And the command that sets the source call.
+  void TakeKeptSettings();
+  void KeepListenSettings();
+  void SourceCallCommand();
   // The pass at a glance: the summary window and the chart saved as a picture, enabled once the
   // run has frames; the summary is kept current.
   void PassChanged();

@@ -188,6 +188,9 @@ void BuildMenus(QMainWindow& window, Form1Controls& c) {
   c.followLog->setObjectName(QStringLiteral("FollowLog"));
   c.followLog->setCheckable(true);
   c.followLog->setChecked(false);
+  // Kept from one start to the next, unlike the switches.
+  c.sourceCall = settings->addAction(QStringLiteral("Source &Call\u2026"));
+  c.sourceCall->setObjectName(QStringLiteral("MenuSourceCall"));
 
   // A title without items: a command of its own on the menu bar.
   c.info = bar->addAction(QStringLiteral("&Info"));

@@ -151,10 +151,17 @@ QString Form1::Listen(const QString& address, const QString& baud, const QString
     return FromLocalBytes(*refused);
   }
   const QString path = QFileInfo(log).absoluteFilePath();
+  // The dialog offers them next time, also after a restart, and also when --kiss gave them.
+  listenSettings_.address = address;
+  listenSettings_.baud = baud;
+  listenSettings_.log = log;
+  KeepListenSettings();
 
   // As an open command: another run, a new status line, the channels labelled afresh. The LOG
-  // so far ends by showing its newest frame, which is then followed.
+  // so far ends by showing its newest frame, which is then followed. Until then no frame is
+  // shown: the previous log's would look like one heard.
   const std::uint64_t open = BeginOpen(path, true);
+  frameView_->Clear();
   auto run = std::make_unique<FollowedRun>(session_, *this, sideFiles_);
   auto link = std::make_unique<KissLink>(
       *tnc, platform_.tncStream ? *platform_.tncStream : StreamOptions{});

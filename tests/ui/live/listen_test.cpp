@@ -210,7 +210,7 @@ class ListenTest : public QObject {
 
   void aBadAddressIsAUsageError() {
     Window w;
-    QVERIFY(!w.form->Listen(QStringLiteral("localhost"), QStringLiteral("9600"), "x").isEmpty());
+    QVERIFY(!w.form->Listen(QStringLiteral("localhost:"), QStringLiteral("9600"), "x").isEmpty());
     QVERIFY(!w.form->Listen(QStringLiteral("/dev/ttyS0"), QStringLiteral("300"), "x").isEmpty());
     QCOMPARE(w.form->Listen(QStringLiteral("/dev/null"), QStringLiteral("9600"), "x"),
              QStringLiteral("/dev/null: not a serial device"));
