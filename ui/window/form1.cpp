@@ -419,19 +419,29 @@ QString Form1::PointDescription(int row) const {
 }
 
 void Form1::PassChanged() {
-  const bool frames = session_.frameList.Count() > 0;
-  ui_.passSummary->setEnabled(frames);
-  ui_.saveChart->setEnabled(frames);
-  if (summary_ && summary_->isVisible()) {
-    summary_->ShowSummary(
-        FromWindows1252(PassSummaryText(tally_, session_.channels, session_.decimalMark)));
-  }
+  ui_.saveChart->setEnabled(session_.frameList.Count() > 0);
+  if (summary_ && summary_->isVisible()) ShowPassSummary();
+}
+
+// The summary of the latest run's frames so far, or that there is none yet (before the first
+// run, or listening before its first frame).
+void Form1::ShowPassSummary() {
+  const QString text =
+      tally_.Heard() == 0
+          ? QStringLiteral("nothing heard yet")
+          : FromWindows1252(PassSummaryText(tally_, session_.channels, session_.decimalMark));
+  summary_->ShowSummary(text, QFileInfo(runPath_).fileName());
 }
 
 void Form1::PassSummaryCommand() {
-  if (!summary_) summary_ = new PassSummaryWindow(this);
-  summary_->ShowSummary(
-      FromWindows1252(PassSummaryText(tally_, session_.channels, session_.decimalMark)));
+  if (!summary_) {
+    summary_ = new PassSummaryWindow(this);
+    // A tool tip shows only in the active window: pointing at the chart while the summary is
+    // the active one would tell nothing.
+    connect(summary_, &PassSummaryWindow::Shown, this,
+            [this](bool shown) { setAttribute(Qt::WA_AlwaysShowToolTips, shown); });
+  }
+  ShowPassSummary();
   summary_->show();
   summary_->raise();
   summary_->activateWindow();

@@ -163,10 +163,11 @@ class Form1 : public QMainWindow, public RunObserver {
   void TakeKeptSettings();
   void KeepListenSettings();
   void SourceCallCommand();
-  // The pass at a glance: the summary window and the chart saved as a picture, enabled once the
-  // run has frames; the summary is kept current.
+  // The pass at a glance: the summary window, kept current, and the chart saved as a picture,
+  // enabled once the run has frames.
   void PassChanged();
   [[nodiscard]] QString PointDescription(int row) const;
+  void ShowPassSummary();
   void PassSummaryCommand();
   void SaveChartCommand();
   DecoderSession& session_;
