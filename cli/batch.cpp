@@ -65,7 +65,7 @@ int RunBatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
       std::function<bool()> stop;
       if (signals) stop = [&signals] { return signals->Stopped(); };
       BatchOutput::Observer observer(output, log, stop);
-      FollowedRun run(session, observer, files);
+      FollowedRun run(session, output.ObserversOf(observer, session), files);
       RunOutcome outcome = run.Run(log, options.follow);
       std::vector<RunProblem> unprinted = outcome.problems;
       std::string ended;
@@ -75,7 +75,7 @@ int RunBatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
         unprinted.clear();
         // Without a watch the log is looked at on the run's timeout alone, which loses nothing.
         notices.Watch(log);
-        ended = FollowUntilStopped(run, notices, *signals, [&](const DecodeRun::Appended& look) {
+        ended = FollowUntilStopped(run, notices, *signals, [&](const FollowedRun::Appended& look) {
           output.Problems(look.problems);
         });
         outcome = run.Outcome();

@@ -7,8 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/decode_run.h"
-#include "core/pass_tally.h"
+#include "core/run_observer.h"
 #include "core/session.h"
 
 namespace vesk {
@@ -20,21 +19,23 @@ namespace vesk {
 // `err`.
 class BatchOutput {
  public:
-  // With `summary` (needs `session`'s frame list and channels), each log's summary line is
-  // followed by its pass summary.
+  // With `summary` (needs `session`'s channels, and its pass tally attached to each run), each
+  // log's summary line is followed by its pass summary.
   BatchOutput(std::FILE* out, std::FILE* err, bool csv, bool verbose, bool summary,
               const DecoderSession& session)
       : out_(out), err_(err), csv_(csv), verbose_(verbose), summary_(summary), session_(session) {}
 
-  // Prints the rows and the reasons of the run over `log` as it finds them, and counts the pass.
-  // `stop`, when
-  // given, is asked between the pieces of the run's first read whether to end it there.
+  // Prints the rows and the reasons of the run over `log` as it finds them. `stop`, when given,
+  // is asked between the pieces of the run's first read whether to end it there.
   class Observer : public RunObserver {
    public:
     Observer(BatchOutput& output, const std::string& log, std::function<bool()> stop = {});
+    // The rows and the damaged reports' words are its only per-line work.
+    [[nodiscard]] unsigned PerLineHooks() const override {
+      return output_.csv_ || output_.verbose_ ? kFrames : kNoLine;
+    }
     void RunStarted() override;
-    void FrameAdded(const TelemetryReport& report, const FrameRecord& frame,
-                    std::uint64_t lineNumber) override;
+    void FrameAdded(const FrameEvent& event) override;
     void ReportNotDecoded(std::uint64_t lineNumber, ReportError why) override;
     [[nodiscard]] bool StopReading() override { return stop_ && stop_(); }
 
@@ -71,6 +72,11 @@ class BatchOutput {
   // stop, a write at each line would block again and again on an output that nobody reads,
   // while the tool has only a second left for its output, and the summary on standard error
   // must not wait behind the rows that the stop's last lines make.
+  // The observers of a run over `log`, for `session`: `observer`, and the session's pass tally
+  // when the summary asks for it.
+  [[nodiscard]] RunObservers ObserversOf(Observer& observer, DecoderSession& session) const {
+    return {&observer, summary_ ? &session.passTally : nullptr};
+  }
   void HoldRowsOnceStopped(std::function<bool()> stopped) { stopped_ = std::move(stopped); }
 
  private:
@@ -96,7 +102,6 @@ class BatchOutput {
   std::function<bool()> stopped_;
   std::string held_;  // standard output's text since a stop
   bool headerDone_ = false;
-  PassTally tally_;  // the run in progress, entry by entry as they arrive
 };
 
 // The summary line of a run: "LOG: 3 frames, 4 tagged lines, 1 report not decoded", then with

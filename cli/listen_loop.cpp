@@ -20,7 +20,9 @@ class ToolEvents : public Listening::Events {
   void Attach(const Listening& listening) { listening_ = &listening; }
 
   // Problems flush the rows first, so each row is out as soon as its line is written.
-  void Looked(const DecodeRun::Appended& appended) override { output_.Problems(appended.problems); }
+  void Looked(const FollowedRun::Appended& appended) override {
+    output_.Problems(appended.problems);
+  }
   // The link retries every few seconds for as long as the TNC is away: one line per change.
   void LinkChanged(bool repeated) override {
     if (repeated || listening_->CurrentState() != Listening::State::kDown) return;
@@ -49,7 +51,7 @@ int ListenUntilStopped(const BatchOptions& options, DecoderSession& session, Sid
   InitChannels(session.channels);
   session.SelectedPath = log;
   BatchOutput::Observer observer(output, log, [&signals] { return signals.Stopped(); });
-  FollowedRun run(session, observer, files);
+  FollowedRun run(session, output.ObserversOf(observer, session), files);
   ToolEvents events(output, options.verbose);
   Listening listening(std::make_unique<KissLink>(*options.kiss), log, run, events);
   events.Attach(listening);

@@ -95,7 +95,7 @@ bool SignalWait::Wait(std::span<Watched> watched, int timeoutMs) {
 }
 
 std::string FollowUntilStopped(FollowedRun& run, ChangeNotices& notices, SignalWait& signals,
-                               const std::function<void(const DecodeRun::Appended&)>& took) {
+                               const std::function<void(const FollowedRun::Appended&)>& took) {
   bool stopped = false;
   while (run.Following()) {
     // After a stop this is the last look: the log is read to its end.

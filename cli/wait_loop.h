@@ -70,6 +70,6 @@ class SignalWait {
 // following with the held last line decoded. Returns why the log ended following, or empty
 // when the stop ended it.
 std::string FollowUntilStopped(FollowedRun& run, ChangeNotices& notices, SignalWait& signals,
-                               const std::function<void(const DecodeRun::Appended&)>& took);
+                               const std::function<void(const FollowedRun::Appended&)>& took);
 
 }  // namespace vesk

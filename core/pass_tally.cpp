@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "core/line_decoder.h"
+#include "core/report_damage.h"
+
 namespace vesk {
 namespace {
 
@@ -55,6 +58,10 @@ void PassTally::Add(std::string_view label, const std::array<float, kChannelCoun
     }
   }
   previous_ = sequence;
+}
+
+void PassTally::FrameAdded(const FrameEvent& event) {
+  Add(event.report.Label(), event.frame.Values, event.heard, FindDamage(event.report).has_value());
 }
 
 std::optional<std::uint64_t> PassTally::LossTenthsPercent() const {

@@ -7,6 +7,7 @@
 
 #include "core/channels.h"
 #include "core/heard_time.h"
+#include "core/run_observer.h"
 
 namespace vesk {
 
@@ -33,9 +34,14 @@ struct ChannelFigures {
 // out of order and one missed. Other labels ("T#MIC") are counted as not numbered and take no
 // part in the steps; every entry counts as heard and for the times. The frame of a damaged
 // report (FindDamage) is counted as damaged and left out of the channel figures: its values
-// cannot be trusted.
-class PassTally {
+// cannot be trusted. As an observer of a run, it counts that run's frames as they arrive, from
+// nothing at its start.
+class PassTally : public RunObserver {
  public:
+  [[nodiscard]] unsigned PerLineHooks() const override { return kFrames; }
+  void RunStarted() override { *this = PassTally(); }
+  void FrameAdded(const FrameEvent& event) override;
+
   // Counts one list entry: its label, its five values as stored, the time it was heard and
   // whether its report was damaged.
   void Add(std::string_view label, const std::array<float, kChannelCount>& values, HeardTime heard,

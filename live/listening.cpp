@@ -25,7 +25,9 @@ RunOutcome Listening::Start(std::int64_t nowMs) {
                                  : outcome.problems.back().reason);
     return outcome;
   }
-  // Listening from here on; the link tells when it cannot reach the TNC.
+  // Listening from here on; the link tells when it cannot reach the TNC. The lines the run reads
+  // from now on are the link's.
+  run_.SetSource(link_->Address(), SourceKind::kLink);
   state_ = State::kListening;
   link_->Start(*this, nowMs);
   return outcome;
@@ -56,7 +58,7 @@ void Listening::PacketHeard(std::string_view text) {
   inNewLog_ = written == LogRecorder::Result::kWrittenToNewLog;
   events_.LookStarting();
   // A new LOG is the rest of the same run: the old file is read to its end, then the new one.
-  const DecodeRun::Appended appended =
+  const FollowedRun::Appended appended =
       inNewLog_ ? run_.FollowNewFile(recorder_.Device(), recorder_.Inode()) : run_.Look();
   events_.Looked(appended);
   if (!run_.Following()) {

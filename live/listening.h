@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "core/decode_run.h"
 #include "core/followed_run.h"
 #include "live/log_recorder.h"
 #include "live/packet_link.h"
@@ -25,7 +24,7 @@ class Listening : private PacketLinkListener {
     virtual ~Events() = default;
     // The run is about to read the line just written, and has read it.
     virtual void LookStarting() {}
-    virtual void Looked(const DecodeRun::Appended& /*appended*/) {}
+    virtual void Looked(const FollowedRun::Appended& /*appended*/) {}
     // The link came up or went down (Down() tells why and the wait); `repeated` when it went
     // down again for the same reason with no link in between.
     virtual void LinkChanged(bool /*repeated*/) {}

@@ -64,10 +64,10 @@ class MemorySideFiles : public SideFileWriter {
 class Recorder : public RunObserver {
  public:
   void TaggedLine(std::string_view line) override { tagged.emplace_back(line); }
-  void FrameAdded(const TelemetryReport& report, const FrameRecord& frame, std::uint64_t) override {
+  void FrameAdded(const FrameEvent& event) override {
     ++frames;
     // The damage check reads the same from the report as from the text its slot keeps.
-    Check(FindDamage(report) == FindDamage(std::string_view(frame.Text)));
+    Check(FindDamage(event.report) == FindDamage(std::string_view(event.frame.Text)));
   }
   std::vector<std::string> tagged;
   std::size_t frames = 0;
@@ -248,7 +248,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   PieceSource source(std::string(log), piece);
   MemorySideFiles files(session);
   Recorder recorder;
-  const RunOutcome outcome = DecodeLog(session, source, "log", recorder, files);
+  const RunOutcome outcome = DecodeLogFile(session, source, "log", {&recorder}, files);
 
   Check(outcome.Clean());
   std::vector<std::string> expected;

@@ -29,7 +29,7 @@ std::string Telemetry(int seq) {
 class Told : public Listening::Events {
  public:
   void LookStarting() override { seen.push_back("look"); }
-  void Looked(const DecodeRun::Appended& appended) override {
+  void Looked(const FollowedRun::Appended& appended) override {
     seen.push_back("looked " + std::to_string(appended.lines));
   }
   void LinkChanged(bool repeated) override { seen.push_back(repeated ? "again" : "changed"); }
@@ -41,12 +41,20 @@ class Told : public Listening::Events {
   std::vector<std::string> seen;
 };
 
+// Records where each frame came from.
+class Sources : public RunObserver {
+ public:
+  void FrameAdded(const FrameEvent& e) override {
+    seen.push_back(std::string(e.report.Label()) + " " + std::string(e.source) +
+                   (e.sourceKind == SourceKind::kLink ? " (link)" : " (log)"));
+  }
+  std::vector<std::string> seen;
+};
+
 // The line numbers of the frames a run adds, in order.
 class LineNumbers : public RunObserver {
  public:
-  void FrameAdded(const TelemetryReport&, const FrameRecord&, std::uint64_t lineNumber) override {
-    seen.push_back(lineNumber);
-  }
+  void FrameAdded(const FrameEvent& e) override { seen.push_back(e.lineNumber); }
   std::vector<std::uint64_t> seen;
 };
 
@@ -69,8 +77,8 @@ class ListeningTest : public ::testing::Test {
   TempDir dir;
   DecoderSession session;
   DiskSideFiles files{session.channels, session.decimalMark};
-  RunObserver quiet;
-  FollowedRun run{session, quiet, files};
+  Sources sources;
+  FollowedRun run{session, {&sources}, files};
   Told told;
   LogRecorder::Clock clock = [] { return std::time_t{1798105632}; };  // 2026-12-24T09:47:12Z
 };
@@ -102,6 +110,11 @@ TEST_F(ListeningTest, EveryPacketHeardIsALineOfTheLogDecodedAtOnce) {
   EXPECT_EQ(told.seen, (std::vector<std::string>{"changed", "look", "looked 2", "look", "looked 1",
                                                  "dropped not a UI frame"}));
   EXPECT_EQ(session.frameList.Count(), 3u);
+  // The LOG's lines so far are the log's frames, the packets' lines the link's.
+  const std::string address = "127.0.0.1:" + std::to_string(server.Port());
+  EXPECT_EQ(sources.seen,
+            (std::vector<std::string>{"T#000 " + log + " (log)", "T#001 " + address + " (link)",
+                                      "T#002 " + address + " (link)"}));
   EXPECT_EQ(std::make_pair(ReadBytes(dir.Path("vesk.tlm")), ReadBytes(dir.Path("vesk.raw"))),
             OrdinaryRunOver(log));
   EXPECT_EQ(listening.PacketsHeard(), 2u);
@@ -169,7 +182,7 @@ TEST_F(ListeningTest, AMovedOrRemovedLogGoesOnInANewLog) {
   const std::string log = dir.Path("vesk.txt");
   WriteBytes(log, "VESK>APRS:T#000,1,1,1,1,1,1\r\n");
   LineNumbers lines;
-  FollowedRun numbered(session, lines, files);
+  FollowedRun numbered(session, {&lines}, files);
   Listening listening(std::make_unique<KissLink>(Local()), log, numbered, told, clock);
   listening.Start(MonotonicMs());
   LinkLoop loop(listening.Link());
@@ -268,7 +281,7 @@ TEST(ListeningOnAFullDisk, TheLogHoldsWholeLinesAndTheSideFilesALaterRunsFiles) 
     DecoderSession session;
     DiskSideFiles files{session.channels, session.decimalMark};
     RunObserver quiet;
-    FollowedRun run{session, quiet, files};
+    FollowedRun run{session, {&quiet}, files};
     Told told;
     Listening listening(std::make_unique<KissLink>(address), log, run, told,
                         [] { return std::time_t{1798105632}; });

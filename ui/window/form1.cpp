@@ -215,7 +215,7 @@ void Form1::OpenLog(const QString& chosen) {
     return;
   }
   const std::uint64_t open = BeginOpen(chosen, followLog_);
-  auto run = std::make_unique<FollowedRun>(session_, *this, sideFiles_);
+  auto run = std::make_unique<FollowedRun>(session_, Observers(), sideFiles_);
   const RunOutcome outcome = run->Run(session_.SelectedPath, followLog_);
   // A later open command that ran while this run let pending events run has rewritten the
   // window: its status stays, and this run does not follow.
@@ -287,7 +287,6 @@ void Form1::RunStarted() {
   progressShownAt_ = -1;
   platform_.pointer->SetBusy();
   frameListModel_->Clear();
-  tally_ = PassTally();
   SetLineText(ui_.reportAndMode[1], QStringLiteral("ASCII"));
   ui_.logPane->BeginRun();
 }
@@ -297,12 +296,8 @@ void Form1::TaggedLine(std::string_view line) {
   ui_.logPane->AppendLogText("\n", kBlue);
 }
 
-void Form1::FrameAdded(const TelemetryReport& report, const FrameRecord& frame,
-                       std::uint64_t /*lineNumber*/) {
+void Form1::FrameAdded(const FrameEvent& /*event*/) {
   frameListModel_->Append();  // the model reads the label from the frame list
-  const FrameList& list = session_.frameList;
-  tally_.Add(report.Label(), frame.Values, list.HeardAt(list.Count() - 1),
-             FindDamage(report).has_value());
 }
 
 void Form1::ReadProgress(std::uint64_t bytesRead, std::uint64_t logSize) {
@@ -426,10 +421,10 @@ void Form1::PassChanged() {
 // The summary of the latest run's frames so far, or that there is none yet (before the first
 // run, or listening before its first frame).
 void Form1::ShowPassSummary() {
-  const QString text =
-      tally_.Heard() == 0
-          ? QStringLiteral("nothing heard yet")
-          : FromWindows1252(PassSummaryText(tally_, session_.channels, session_.decimalMark));
+  const QString text = session_.passTally.Heard() == 0
+                           ? QStringLiteral("nothing heard yet")
+                           : FromWindows1252(PassSummaryText(session_.passTally, session_.channels,
+                                                             session_.decimalMark));
   summary_->ShowSummary(text, QFileInfo(runPath_).fileName());
 }
 

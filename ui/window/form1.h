@@ -13,10 +13,8 @@
 #include <string_view>
 
 #include "core/channels.h"
-#include "core/decode_run.h"
 #include "core/followed_run.h"
 #include "core/heard_time.h"
-#include "core/pass_tally.h"
 #include "core/session.h"
 #include "report/side_files.h"
 #include "ui/live/listen_dialog.h"
@@ -107,8 +105,7 @@ class Form1 : public QMainWindow, public RunObserver {
 
   void RunStarted() override;
   void TaggedLine(std::string_view line) override;
-  void FrameAdded(const TelemetryReport& report, const FrameRecord& frame,
-                  std::uint64_t lineNumber) override;
+  void FrameAdded(const FrameEvent& event) override;
   void RunFinished(std::size_t frameCount) override;
   void ReadProgress(std::uint64_t bytesRead, std::uint64_t logSize) override;
 
@@ -145,7 +142,7 @@ class Form1 : public QMainWindow, public RunObserver {
   void LookStarting();
   // Takes a look's lines into the window: the pane's end, the frame selector, the newest frame
   // when it was the selected one, the counter, the chart and the status line.
-  void TakeAppended(const DecodeRun::Appended& appended);
+  void TakeAppended(const FollowedRun::Appended& appended);
   // How the live source stands: "PATH — following" (or that the log is gone), "PATH —
   // listening to ADDRESS" (or why the link is down).
   void ShowLiveStatus();
@@ -183,6 +180,9 @@ class Form1 : public QMainWindow, public RunObserver {
   qint64 progressShownAt_ = -1;  // ms into the run; -1 while none is shown
   QString runPath_;              // and of the latest run, whose log may be followed
 
+  // What every run of the window tells: the window, and the pass tally that the pass summary
+  // reads.
+  [[nodiscard]] RunObservers Observers() { return {this, &session_.passTally}; }
   // The latest run, kept for following its log.
   bool followLog_ = false;
   std::unique_ptr<FollowedRun> run_;
@@ -190,7 +190,6 @@ class Form1 : public QMainWindow, public RunObserver {
   std::size_t framesBefore_ = 0;   // at the start of a look
   int selectedBefore_ = -1;
 
-  PassTally tally_;  // the latest run's frames as they arrived
   PassSummaryWindow* summary_ = nullptr;
 
   Form1Controls ui_;

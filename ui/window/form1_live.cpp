@@ -77,7 +77,7 @@ void Form1::LookStarting() {
   ui_.logPane->BeginRun(LogPane::Insert::kAtEnd);
 }
 
-void Form1::TakeAppended(const DecodeRun::Appended& appended) {
+void Form1::TakeAppended(const FollowedRun::Appended& appended) {
   ui_.logPane->EndRun();
   frameListModel_->Publish();
   const std::size_t before = framesBefore_;
@@ -162,7 +162,7 @@ QString Form1::Listen(const QString& address, const QString& baud, const QString
   // shown: the previous log's would look like one heard.
   const std::uint64_t open = BeginOpen(path, true);
   frameView_->Clear();
-  auto run = std::make_unique<FollowedRun>(session_, *this, sideFiles_);
+  auto run = std::make_unique<FollowedRun>(session_, Observers(), sideFiles_);
   auto link = std::make_unique<KissLink>(
       *tnc, platform_.tncStream ? *platform_.tncStream : StreamOptions{});
   auto* listener = new TncListener(std::move(link), session_.SelectedPath, *run, this);
