@@ -136,6 +136,8 @@ void Form1::SetAccessibleNames() {
   ui_.bit1Message->setAccessibleName(QStringLiteral("Message of status bit 1"));
   ui_.bit3Message->setAccessibleName(QStringLiteral("Message of status bit 3"));
   ui_.chart->setAccessibleName(QStringLiteral("Chart of the selected channel over the frames"));
+  // The part of it that takes the focus, which a screen reader names when it does.
+  ui_.chart->viewport()->setAccessibleName(ui_.chart->accessibleName());
   ui_.logPane->setAccessibleName(QStringLiteral("Log pane: the tagged lines of the log"));
   ui_.statusLine->setAccessibleName(QStringLiteral("Status line"));
   ui_.telemetryGroup->setAccessibleName(QStringLiteral("Telemetry"));
@@ -454,7 +456,29 @@ void Form1::SaveChartCommand() {
   const QString chosen = platform_.dialog->Show(settings, this);
   if (chosen.isEmpty()) return;
   QString error;
-  if (!SaveChart(chosen, error)) ShowStatus(chosen + QStringLiteral(": ") + error, {chosen});
+  if (SaveChart(chosen, error)) {
+    ShowStatus(QStringLiteral("chart saved as ") + chosen, {chosen});
+  } else {
+    ShowStatus(chosen + QStringLiteral(": ") + error, {chosen});
+  }
+}
+
+// "pass.txt, 2026-12-24T09:00:00Z to 2026-12-24T09:10:30Z": the log, and the first and the
+// last time heard among the rows in view, when any is known.
+QString Form1::ChartNote() const {
+  QString note = QFileInfo(runPath_).fileName();
+  const FrameList& list = session_.frameList;
+  const auto first = static_cast<std::size_t>(std::max(ui_.chart->FirstRowInView(), 1) - 1);
+  const std::size_t end =
+      std::min(static_cast<std::size_t>(std::max(ui_.chart->LastRowInView(), 0)), list.Count());
+  std::size_t from = first;
+  while (from < end && !list.HeardAt(from).Known()) ++from;
+  if (from == end) return note;
+  std::size_t to = end - 1;
+  while (!list.HeardAt(to).Known()) --to;
+  note += QStringLiteral(", ") + FromLocalBytes(HeardTimeText(list.HeardAt(from)));
+  if (to != from) note += QStringLiteral(" to ") + FromLocalBytes(HeardTimeText(list.HeardAt(to)));
+  return note;
 }
 
 bool Form1::SaveChart(const QString& path, QString& error) {
@@ -464,7 +488,12 @@ bool Form1::SaveChart(const QString& path, QString& error) {
     return false;
   }
   ui_.chart->Redraw();
-  return SaveChartPicture(*ui_.chartGroup, path, *format, error);
+  // The picture says which log and when, under the caption; the window does not show it.
+  ui_.chart->SetNote(ChartNote());
+  const bool saved =
+      SaveChartPicture(*ui_.chartGroup, ui_.chartGroup->title().trimmed(), path, *format, error);
+  ui_.chart->SetNote(QString());
+  return saved;
 }
 
 void Form1::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }

@@ -167,6 +167,7 @@ class Form1 : public QMainWindow, public RunObserver {
   void ShowPassSummary();
   void PassSummaryCommand();
   void SaveChartCommand();
+  [[nodiscard]] QString ChartNote() const;
   DecoderSession& session_;
   Platform platform_;
   DiskSideFiles sideFiles_;

@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QChart>
 #include <QFile>
+#include <QGraphicsLayout>
 #include <QHelpEvent>
 #include <QImage>
 #include <QLineSeries>
@@ -133,6 +134,34 @@ class PassTest : public QObject {
     QCOMPARE(chart->toolTip(), QStringLiteral("graphical value"));
   }
 
+  // The picture names the log and the times of its first and last rows in view under the
+  // caption, and the SVG's title is the caption; the window's chart stays as it was.
+  void theSavedChartSaysWhichLogAndWhen() {
+    QTemporaryDir dir;
+    Window w;
+    w.Open(test::WriteLog(dir, "pass.txt",
+                          {"2026-12-24T09:00:00Z VESK>APRS:T#001,110,040,030,010,100,10100000",
+                           "VESK>APRS:T#002,120,040,030,010,100,10100000",
+                           "2026-12-24T09:00:30Z VESK>APRS:T#003,125,040,030,010,100,10100000",
+                           "2026-12-24T09:01:00Z VESK>APRS:T#004,130,040,030,010,100,10100000"}));
+    w.form->show();
+    auto* chart = w.Find<ChartWidget>("MSChart1");
+    chart->ZoomToRows(1, 3);
+    chart->Redraw();
+    chart->chart()->layout()->activate();
+    const QRectF plot = chart->chart()->plotArea();
+    const QString svg = dir.filePath("chart.svg");
+    QString error;
+    QVERIFY2(w.form->SaveChart(svg, error), qPrintable(error));
+    const QString text = QString::fromUtf8(test::ReadAll(svg));
+    QVERIFY(
+        text.contains(QStringLiteral("<title>Channel #1   Bus Voltage           Unit: V</title>")));
+    QVERIFY(
+        text.contains(QStringLiteral("pass.txt, 2026-12-24T09:00:00Z to 2026-12-24T09:00:30Z")));
+    QCOMPARE(chart->chart()->title(), QString());
+    QCOMPARE(chart->chart()->plotArea(), plot);
+  }
+
   void theChartIsSavedWhereTheDialogSays() {
     QTemporaryDir dir;
     Window w;
@@ -147,6 +176,7 @@ class PassTest : public QObject {
     QCOMPARE(asked.Action, 2);
     const QImage image(picture);
     QCOMPARE(image.size(), w.Find("Frame1")->size() * 2);
+    QCOMPARE(w.Text("Text4"), QStringLiteral("chart saved as ") + picture);
 
     // Neither a PNG nor an SVG: nothing is written, and the status line says why.
     w.dialog.answers.push_back(dir.filePath("chart.jpg"));
