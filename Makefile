@@ -46,6 +46,7 @@ package: build
 # Speed and memory of the batch tool and of the window; not part of the tests.
 bench: build
 	bench/run.sh $(BUILD)
+	bench/archive.sh $(BUILD)
 	bench/ui/ui_bench.sh $(BUILD)
 
 # Feeds arbitrary bytes through the whole decode run for FUZZ_SECONDS, from the seed corpus;

@@ -55,9 +55,9 @@ void BatchOutput::Problems(const std::vector<RunProblem>& problems) {
 }
 
 int BatchOutput::LogDone(const std::string& log, const RunOutcome& outcome,
-                         const std::vector<RunProblem>& problems,
-                         const std::string& followingEnded) {
-  if (outcome.ran) PutSummary(log, outcome, {});
+                         const std::vector<RunProblem>& problems, const std::string& followingEnded,
+                         std::string_view more) {
+  if (outcome.ran) PutSummary(log, outcome, more);
   Problems(problems);
   if (!followingEnded.empty()) {
     Put(err_, "vesk-decoder-cli: " + log + ": no longer following: " + followingEnded + "\n");
@@ -81,13 +81,26 @@ void BatchOutput::PutSummary(const std::string& log, const RunOutcome& outcome,
   // The tool's own text, for a terminal: its em dash and degree sign in UTF-8.
   if (summary_) {
     Put(to, Windows1252ToUtf8(
-                PassSummaryText(session_.passTally, session_.channels, session_.decimalMark)));
+                PassSummariesText(passes_.Passes(), session_.channels, session_.decimalMark)));
   }
 }
 
 void BatchOutput::Tell(const std::string& text) {
   FlushAsItComes();
   Put(err_, "vesk-decoder-cli: " + text + "\n");
+}
+
+std::string PassSummariesText(const std::vector<PassTally>& passes, const ChannelTable& channels,
+                              char decimalMark) {
+  if (passes.empty()) return PassSummaryText(PassTally(), channels, decimalMark);
+  std::string text;
+  for (std::size_t i = 0; i < passes.size(); ++i) {
+    if (passes.size() > 1) {
+      text += "pass " + std::to_string(i + 1) + " of " + std::to_string(passes.size()) + "\n";
+    }
+    text += PassSummaryText(passes[i], channels, decimalMark);
+  }
+  return text;
 }
 
 std::string SummaryLine(const std::string& log, const RunOutcome& outcome, bool fromOtherStations,

@@ -9,6 +9,7 @@
 
 #include "core/run_observer.h"
 #include "core/session.h"
+#include "report/passes.h"
 
 namespace vesk {
 
@@ -19,11 +20,19 @@ namespace vesk {
 // `err`.
 class BatchOutput {
  public:
-  // With `summary` (needs `session`'s channels, and its pass tally attached to each run), each
-  // log's summary line is followed by its pass summary.
+  // With `summary` (needs `session`'s channels, and the pass tallies attached to each run by
+  // ObserversOf), each log's summary line is followed by the summary of each of its passes,
+  // cut where `passGapMs` pass without a frame.
   BatchOutput(std::FILE* out, std::FILE* err, bool csv, bool verbose, bool summary,
-              const DecoderSession& session)
-      : out_(out), err_(err), csv_(csv), verbose_(verbose), summary_(summary), session_(session) {}
+              const DecoderSession& session,
+              std::int64_t passGapMs = std::int64_t{kDefaultPassGapMinutes} * 60000)
+      : out_(out),
+        err_(err),
+        csv_(csv),
+        verbose_(verbose),
+        summary_(summary),
+        session_(session),
+        passes_(passGapMs) {}
 
   // Prints the rows and the reasons of the run over `log` as it finds them. `stop`, when given,
   // is asked between the pieces of the run's first read whether to end it there.
@@ -49,10 +58,11 @@ class BatchOutput {
   // Flushes the rows so far, then prints each problem as "vesk-decoder-cli: FILE: REASON".
   void Problems(const std::vector<RunProblem>& problems);
   // The end of the run over `log`: its summary line when the log opened, the problems not yet
-  // printed, and, when the log ended its following, why. Returns the run's exit status: 0 for a
-  // clean run, 1 otherwise.
+  // printed, and, when the log ended its following, why; `more` goes at the end of the summary
+  // line. Returns the run's exit status: 0 for a clean run, 1 otherwise.
   int LogDone(const std::string& log, const RunOutcome& outcome,
-              const std::vector<RunProblem>& problems, const std::string& followingEnded);
+              const std::vector<RunProblem>& problems, const std::string& followingEnded,
+              std::string_view more = {});
   // The end of listening into `log`: its summary line with what was heard ("61 packets heard,
   // 3 not understood"), the problems not yet printed and, when listening ended by itself, how
   // (`listeningEnded`, "no longer listening: REASON"). Returns the exit status as LogDone does.
@@ -72,10 +82,10 @@ class BatchOutput {
   // stop, a write at each line would block again and again on an output that nobody reads,
   // while the tool has only a second left for its output, and the summary on standard error
   // must not wait behind the rows that the stop's last lines make.
-  // The observers of a run over `log`, for `session`: `observer`, and the session's pass tally
-  // when the summary asks for it.
-  [[nodiscard]] RunObservers ObserversOf(Observer& observer, DecoderSession& session) const {
-    return {&observer, summary_ ? &session.passTally : nullptr};
+  // The observers of a run: `observer`, and the run's pass tallies when the summary asks for
+  // them.
+  [[nodiscard]] RunObservers ObserversOf(Observer& observer) {
+    return {&observer, summary_ ? &passes_ : nullptr};
   }
   void HoldRowsOnceStopped(std::function<bool()> stopped) { stopped_ = std::move(stopped); }
 
@@ -102,7 +112,13 @@ class BatchOutput {
   std::function<bool()> stopped_;
   std::string held_;  // standard output's text since a stop
   bool headerDone_ = false;
+  PassTallies passes_;  // the run in progress, pass by pass as its frames arrive
 };
+
+// The pass summaries of a run as the tool prints them: each pass's block, with "pass 2 of 3"
+// above it when there are several; the empty summary when no frame was heard.
+[[nodiscard]] std::string PassSummariesText(const std::vector<PassTally>& passes,
+                                            const ChannelTable& channels, char decimalMark);
 
 // The summary line of a run: "LOG: 3 frames, 4 tagged lines, 1 report not decoded", then with
 // `fromOtherStations` (a source call was given) ", 2 tagged lines from other stations", and

@@ -3,10 +3,7 @@
 #include "core/number_text.h"
 
 namespace vesk {
-namespace {
 
-// The CSV column of a channel: its name without the padding, in lower case with "_" for the
-// blanks, then "_" and the letters and digits of its unit ("bus_voltage_V", "tx_temp_C").
 std::string CsvColumn(const ChannelDef& channel) {
   std::string column;
   const std::size_t end = channel.Name.find_last_not_of(' ') + 1;
@@ -20,8 +17,6 @@ std::string CsvColumn(const ChannelDef& channel) {
   }
   return column;
 }
-
-}  // namespace
 
 std::string CsvHeader(const ChannelTable& channels) {
   std::string header = "log,line,label";

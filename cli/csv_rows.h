@@ -11,6 +11,10 @@
 
 namespace vesk {
 
+// The CSV column of a channel: its name without the padding, in lower case with "_" for the
+// blanks, then "_" and the letters and digits of its unit ("bus_voltage_V", "tx_temp_C").
+[[nodiscard]] std::string CsvColumn(const ChannelDef& channel);
+
 // The CSV header line: the log, the line, the label, a column per channel, the status bits, the
 // time the frame was heard, whether its report was damaged.
 [[nodiscard]] std::string CsvHeader(const ChannelTable& channels);

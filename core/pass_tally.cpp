@@ -6,9 +6,7 @@
 #include "core/report_damage.h"
 
 namespace vesk {
-namespace {
 
-// The sequence number of a label whose 3rd to 5th characters are digits, -1 otherwise.
 int NumberedSequence(std::string_view label) {
   if (label.size() < 5) return -1;
   int sequence = 0;
@@ -19,8 +17,6 @@ int NumberedSequence(std::string_view label) {
   }
   return sequence;
 }
-
-}  // namespace
 
 void PassTally::Add(std::string_view label, const std::array<float, kChannelCount>& values,
                     HeardTime heard, bool damaged) {
@@ -38,8 +34,8 @@ void PassTally::Add(std::string_view label, const std::array<float, kChannelCoun
   }
   ++heard_;
   if (heard.Known()) {
-    if (!first_.Known()) first_ = heard;
-    last_ = heard;
+    if (!first_.Known() || heard.Milliseconds() < first_.Milliseconds()) first_ = heard;
+    if (!last_.Known() || heard.Milliseconds() >= last_.Milliseconds()) last_ = heard;
   }
 
   const int sequence = NumberedSequence(label);

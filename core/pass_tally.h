@@ -11,6 +11,10 @@
 
 namespace vesk {
 
+// The sequence number of a label whose 3rd to 5th characters are digits ("T#042" gives 42), -1
+// for a label not numbered ("T#MIC", "T#1").
+[[nodiscard]] int NumberedSequence(std::string_view label);
+
 // The figures of one channel over every undamaged frame as it arrived.
 struct ChannelFigures {
   float min = 0;
@@ -66,7 +70,9 @@ class PassTally : public RunObserver {
     return channels_[static_cast<std::size_t>(ch)];
   }
 
-  // The first and the last known time in arrival order; no time while no entry had one.
+  // The earliest and the latest known time, whatever the order of arrival (a clock set back
+  // between two frames); no time while no entry had one. The times of one tally are all
+  // instants or all clock times, as a pass's are.
   [[nodiscard]] HeardTime First() const { return first_; }
   [[nodiscard]] HeardTime Last() const { return last_; }
 

@@ -13,6 +13,8 @@ std::string ListeningStatusText(const Listening& listening) {
     text = kNewLogText;
   } else {
     text = "listening to " + listening.Address();
+    const std::string detail = listening.Detail();
+    if (!detail.empty()) text += " (" + detail + ")";
   }
   if (const std::uint64_t dropped = listening.NotUnderstood()) {
     text +=

@@ -87,6 +87,10 @@ void Listening::LinkDown(std::string_view reason, int waitSeconds, bool repeated
   events_.LinkChanged(repeated);
 }
 
+void Listening::LinkEnded(std::string_view reason) {
+  if (Active()) End(std::string(reason));
+}
+
 void Listening::End(std::string reason) {
   const bool wasActive = Active();
   link_->Stop();

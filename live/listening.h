@@ -29,8 +29,8 @@ class Listening : private PacketLinkListener {
     // down again for the same reason with no link in between.
     virtual void LinkChanged(bool /*repeated*/) {}
     virtual void FrameNotUnderstood(std::string_view /*reason*/) {}
-    // Listening has ended by itself: the LOG could not be written, or its run stopped
-    // following it (Reason() tells why).
+    // Listening has ended by itself: the LOG could not be written, its run stopped following
+    // it, or the link gave up (Reason() tells why).
     virtual void Ended() {}
     // The LOG was moved or removed: the line just written and decoded is the first of a new
     // LOG under its name, and listening goes on in it (kNewLogText).
@@ -64,6 +64,7 @@ class Listening : private PacketLinkListener {
   [[nodiscard]] PacketLink& Link() { return *link_; }
   // The link's address as the user wrote it.
   [[nodiscard]] const std::string& Address() const { return link_->Address(); }
+  [[nodiscard]] std::string Detail() const { return link_->Detail(); }
   [[nodiscard]] const std::string& LogPath() const { return recorder_.Path(); }
   // The packets written to the LOG as lines; a packet whose line could not be written is not
   // counted.
@@ -77,6 +78,7 @@ class Listening : private PacketLinkListener {
   void FrameNotUnderstood(std::string_view reason) override;
   void LinkUp() override;
   void LinkDown(std::string_view reason, int waitSeconds, bool repeated) override;
+  void LinkEnded(std::string_view reason) override;
   void End(std::string reason);
 
   FollowedRun& run_;

@@ -586,10 +586,13 @@ TEST_F(FollowTest, ANewFileUnderTheLogsNameGoesOnAsTheSameRun) {
                                      "VESK half\r\nVESK T#003,3,3,3,3,3,3\r\n"
                                      "VESK T#004,4,4,4,4,4,4\r\n"));
 
-  // A file under the name that is not the new one the writer made ends following.
+  // A file under the name that is not the new one the writer made ends following. The old
+  // file still exists, so the file under the name cannot have its number.
   std::filesystem::remove(dir.Path("pass.txt"));
   WriteBytes(dir.Path("pass.txt"), "");
-  EXPECT_EQ(run.FollowNewFile(made.st_dev, made.st_ino + 1).ended,
+  struct stat other {};
+  ASSERT_EQ(::stat(dir.Path("pass.txt.1").c_str(), &other), 0);
+  EXPECT_EQ(run.FollowNewFile(other.st_dev, other.st_ino).ended,
             "another file has taken the log's name");
   EXPECT_FALSE(run.Following());
 }

@@ -1,7 +1,9 @@
 // libFuzzer target: arbitrary bytes through a whole decode run, with the side files formatted
-// into memory, and the invariants that must hold for any log checked after each run. The same
+// into memory and the frames stored into an archive in memory, and the invariants that must
+// hold for any log checked after each run. The same
 // bytes, taken as what a TNC sent, go through the live link's decoder too: the KISS framing
-// and the AX.25 conversion to the lines the LOG gets.
+// and the AX.25 conversion to the lines the LOG gets; and, taken as what a server of the
+// network sent, through the feed's line reader and its sorting of lines.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -11,6 +13,9 @@
 #include <string_view>
 #include <vector>
 
+#include "archive/archive.h"
+#include "archive/run_rows.h"
+#include "archive/sqlite_store.h"
 #include "core/channels.h"
 #include "core/decode_run.h"
 #include "core/number_text.h"
@@ -19,6 +24,7 @@
 #include "live/ax25.h"
 #include "live/kiss.h"
 #include "live/log_recorder.h"
+#include "live/server_lines.h"
 #include "report/side_files.h"
 #include "tests/piece_source.h"
 
@@ -235,6 +241,46 @@ std::vector<UiFrame> Ax25Frames(std::string_view log) {
   return frames;
 }
 
+// What the feed's reader makes of a server's stream: each line as it is, or "!" for one too long.
+class FeedLines : public ServerLineSink {
+ public:
+  void Line(std::string_view line) override {
+    Check(line.size() <= kMaxServerLine && line.find('\n') == std::string_view::npos);
+    lines.emplace_back(line);
+  }
+  void TooLong() override { lines.emplace_back("!"); }
+  std::vector<std::string> lines;
+};
+
+// The feed's reader over `stream` at once and cut into reads that follow from `seed`: the same
+// lines wherever the reads fall, a bounded partial line, and every packet it takes fit to be
+// one line of the LOG.
+void CheckFeedReader(std::string_view stream, std::uint8_t seed) {
+  ServerLineReader whole;
+  FeedLines atOnce;
+  whole.Feed(stream, atOnce);
+  ServerLineReader cut;
+  FeedLines pieces;
+  std::uint32_t state = seed;
+  for (std::size_t at = 0; at < stream.size();) {
+    state = state * 1103515245u + 12345u;
+    const std::size_t n = std::min<std::size_t>(1 + (state >> 16) % 64, stream.size() - at);
+    cut.Feed(stream.substr(at, n), pieces);
+    Check(cut.Held() <= kMaxServerLine + 1);
+    at += n;
+  }
+  Check(pieces.lines == atOnce.lines && cut.Held() == whole.Held());
+  Check(atOnce.lines.size() ==
+        static_cast<std::size_t>(std::count(stream.begin(), stream.end(), '\n')));
+  for (const std::string& line : atOnce.lines) {
+    ServerLineDrop why{};
+    if (line != "!" && ClassifyServerLine(line, why) == ServerLineKind::kPacket) {
+      Check(line.find_first_of(std::string_view("\r\0", 2)) == std::string::npos);
+      Check(line.find('>') < line.find(':'));
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
@@ -247,8 +293,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   session.decimalMark = bytes[0] & 0x80 ? ',' : '.';
   PieceSource source(std::string(log), piece);
   MemorySideFiles files(session);
+  std::string error;
+  const std::unique_ptr<SqliteStore> archive = SqliteStore::OpenInMemory(error);
+  Check(archive != nullptr);
+  // Small transactions, so that a log of a few frames already takes several.
+  ArchiveWriter writer(*archive, 1 + bytes[0] % 7);
+  const std::optional<int> clockZone =
+      bytes[0] & 0x40 ? std::optional<int>((bytes[0] & 0x3F) * 15 - 480) : std::nullopt;
+  ArchiveRunObserver archived(writer, {"STATION", clockZone});
   Recorder recorder;
-  const RunOutcome outcome = DecodeLogFile(session, source, "log", {&recorder}, files);
+  const RunOutcome outcome = DecodeLogFile(session, source, "log", {&recorder, &archived}, files);
 
   Check(outcome.Clean());
   std::vector<std::string> expected;
@@ -271,6 +325,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     for (const float value : slot.Values) Check(std::isfinite(value));
   }
 
+  // Every frame with an instant is kept once, with its line as it was; the others are told.
+  Check(writer.Error().empty());
+  const std::uint64_t kept = writer.Counts().stored;
+  Check(writer.Counts().alreadyKept == 0);
+  Check(kept + archived.LeftOutNoZone() + archived.LeftOutNoTime() == list.Count());
+  const std::size_t lines = ReferenceLines(log).size();
+  std::uint64_t exported = 0;
+  Check(ArchiveExport(
+      *archive, {},
+      [&](const StoredFrame& frame) {
+        Check(frame.lineNumber >= 1 && frame.lineNumber <= lines);
+        Check(IsTagged(frame.line) && frame.station == "STATION" && frame.source == "log");
+        Check(LeadingHeardTime(frame.line).Known());
+        ++exported;
+        return true;
+      },
+      error));
+  Check(exported == kept);
+  std::vector<PassFigures> passes;
+  Check(ArchivePasses(*archive, {}, passes, error));
+  std::uint64_t inPasses = 0;
+  for (const PassFigures& pass : passes) inPasses += pass.heard;
+  Check(inPasses == kept);
+
   // No line holds a CR, so every CR LF of the report is one of its own line ends.
   Check(files.tlm.rfind(TlmHeader(), 0) == 0);
   Check(Count(files.tlm, "\r\n") == 3 + 8 * list.Count());
@@ -278,6 +356,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   // The bytes as a TNC's stream, and as the one frame the escaping makes of them, so that the
   // AX.25 conversion sees arbitrary frames too.
   CheckLinkDecoder(log, bytes[0]);
+  CheckFeedReader(log, bytes[0]);
   const LinkLines framed = CheckLinkDecoder(KissFrame(log), bytes[0]);
   if (log.size() < kMaxKissFrame) {
     Check(framed.frames.size() == 1 && framed.frames[0] == log);

@@ -10,10 +10,18 @@ namespace {
 // The names in the file, grouped by the part of the window they belong to.
 QString Name(KeptSettings::Key key) {
   switch (key) {
+    case KeptSettings::Key::kListenSource:
+      return QStringLiteral("listen/source");
     case KeptSettings::Key::kListenAddress:
       return QStringLiteral("listen/address");
     case KeptSettings::Key::kListenBaud:
       return QStringLiteral("listen/baud");
+    case KeptSettings::Key::kListenServer:
+      return QStringLiteral("listen/server");
+    case KeptSettings::Key::kListenCall:
+      return QStringLiteral("listen/call");
+    case KeptSettings::Key::kListenFilter:
+      return QStringLiteral("listen/filter");
     case KeptSettings::Key::kListenLog:
       return QStringLiteral("listen/log");
     case KeptSettings::Key::kSourceCall:

@@ -14,8 +14,12 @@ namespace vesk::ui {
 class KeptSettings {
  public:
   enum class Key {
-    kListenAddress,  // the Listen dialog's TNC address, or the one given with --kiss
+    kListenSource,   // the Listen dialog's source: "tnc" or "aprs-is"
+    kListenAddress,  // its TNC address, or the one given with --kiss
     kListenBaud,     // its baud rate
+    kListenServer,   // its APRS-IS server, or the one given with --aprs-is
+    kListenCall,     // the call to log in to the server with
+    kListenFilter,   // the server's filter
     kListenLog,      // its LOG
     kSourceCall,     // the source call filter; empty: every tagged line is decoded
     kLogFolder,      // the folder of the log opened last, where the open dialog starts

@@ -158,7 +158,7 @@ void Form1::ConnectCommands() {
   }
   connect(ui_.exitButton, &QPushButton::clicked, this, &Form1::ExitCommand);
   connect(ui_.openTextFile, &QAction::triggered, this, &Form1::OpenCommand);
-  connect(ui_.listenToTnc, &QAction::triggered, this, &Form1::ListenCommand);
+  connect(ui_.listen, &QAction::triggered, this, &Form1::ListenCommand);
   connect(ui_.stopListening, &QAction::triggered, this, &Form1::StopListeningCommand);
   connect(ui_.passSummary, &QAction::triggered, this, &Form1::PassSummaryCommand);
   connect(ui_.saveChart, &QAction::triggered, this, &Form1::SaveChartCommand);

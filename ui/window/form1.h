@@ -16,6 +16,7 @@
 #include "core/followed_run.h"
 #include "core/heard_time.h"
 #include "core/session.h"
+#include "live/packet_link.h"
 #include "report/side_files.h"
 #include "ui/live/listen_dialog.h"
 #include "ui/live/live_control.h"
@@ -79,6 +80,10 @@ class Form1 : public QMainWindow, public RunObserver {
   // address or the baud rate does not parse, or why the address is refused ("PATH: not a serial
   // device"); nothing else happens then. Otherwise empty.
   QString Listen(const QString& address, const QString& baud, const QString& log);
+  // Listens to the network's server at `server` (HOST:PORT, or HOST for port 14580), logged in
+  // as `call` with `filter`, as Listen does; the same answers.
+  QString ListenToServer(const QString& server, const QString& call, const QString& filter,
+                         const QString& log);
   // The latest run's outcome so far, or nothing before the first run.
   [[nodiscard]] const RunOutcome* LastOutcome() const { return run_ ? &run_->Outcome() : nullptr; }
   // Saves the chart as shown, with its group's caption, to `path` (.png or .svg); false with
@@ -152,8 +157,11 @@ class Form1 : public QMainWindow, public RunObserver {
   // `decodeHeldLine` a held last line is decoded first.
   void EndLive(const std::optional<QString>& reason, bool decodeHeldLine = false);
   void ToggleFollowing();
-  // Listening to a TNC: the dialog's command, and its end.
+  // Listening to a TNC or the network: the dialog's command, the link's start and its end.
   void ListenCommand();
+  void ListenThrough(std::unique_ptr<PacketLink> link, const QString& log);
+  // The stream options the platform gives the links (the tests' lookup), or the system's.
+  [[nodiscard]] StreamOptions StreamOptionsGiven() const;
   void StopListeningCommand();
   // The settings kept from the last start: the Listen dialog's fields, the source call and the
   // open dialog's folder. And the command that sets the source call.

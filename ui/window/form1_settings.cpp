@@ -18,13 +18,27 @@ namespace vesk::ui {
 
 using Key = KeptSettings::Key;
 
+namespace {
+
+// The Listen dialog's sources as the file names them.
+const QString kTncSource = QStringLiteral("tnc");
+const QString kAprsIsSource = QStringLiteral("aprs-is");
+
+}  // namespace
+
 void Form1::TakeKeptSettings() {
   const KeptSettings& kept = *platform_.settings;
   const QString folder = kept.Text(Key::kLogFolder);
   if (!folder.isEmpty() && QDir(folder).exists()) dialogFolder_ = folder;
   const ListenSettings start;
+  listenSettings_.source = kept.Text(Key::kListenSource) == kAprsIsSource
+                               ? ListenSettings::Source::kAprsIs
+                               : ListenSettings::Source::kTnc;
   listenSettings_.address = kept.Text(Key::kListenAddress, start.address);
   listenSettings_.baud = kept.Text(Key::kListenBaud, start.baud);
+  listenSettings_.server = kept.Text(Key::kListenServer, start.server);
+  listenSettings_.call = kept.Text(Key::kListenCall, start.call);
+  listenSettings_.filter = kept.Text(Key::kListenFilter, start.filter);
   listenSettings_.log = kept.Text(Key::kListenLog, start.log);
   // A call that does not read (the file edited by hand) filters nothing.
   const QString call = kept.Text(Key::kSourceCall).trimmed();
@@ -34,8 +48,13 @@ void Form1::TakeKeptSettings() {
 
 void Form1::KeepListenSettings() {
   KeptSettings& kept = *platform_.settings;
+  const bool server = listenSettings_.source == ListenSettings::Source::kAprsIs;
+  kept.SetText(Key::kListenSource, server ? kAprsIsSource : kTncSource);
   kept.SetText(Key::kListenAddress, listenSettings_.address);
   kept.SetText(Key::kListenBaud, listenSettings_.baud);
+  kept.SetText(Key::kListenServer, listenSettings_.server);
+  kept.SetText(Key::kListenCall, listenSettings_.call);
+  kept.SetText(Key::kListenFilter, listenSettings_.filter);
   // The day's LOG is kept as none, so that the dialog offers the day's LOG of the day it opens
   // on, not the day listened last.
   const QFileInfo log(listenSettings_.log);

@@ -97,9 +97,9 @@ class SettingsTest : public QObject {
     QCOMPARE(w.session.sourceCall, std::nullopt);
   }
 
-  // The address given with --kiss is the dialog's next time; the day's LOG is kept as none, so
-  // that the dialog offers the LOG of the day it opens on.
-  void theAddressOfKissIsKeptAndTheDaysLogIsNot() {
+  // The fields given with --kiss or --aprs-is are the dialog's next time; the day's LOG is kept
+  // as none, so that the dialog offers the LOG of the day it opens on.
+  void theFieldsOfKissAndAprsIsAreKeptAndTheDaysLogIsNot() {
     QTemporaryDir dir;
     FakeListenPrompt prompt;
     Window w('.', nullptr, &prompt);
@@ -109,8 +109,23 @@ class SettingsTest : public QObject {
     w.Restart();
     w.Action("MenuListen")->trigger();
     QCOMPARE(prompt.shown.back().address, QStringLiteral("127.0.0.1:9"));
+    QCOMPARE(prompt.shown.back().source, ListenSettings::Source::kTnc);
     QCOMPARE(prompt.shown.back().log, QString());
     QCOMPARE(prompt.folders.back(), dir.path());
+
+    // So are the fields of the network's server, given with --aprs-is.
+    QCOMPARE(w.form->ListenToServer(QStringLiteral("127.0.0.1:9"), QStringLiteral("N0TEST-2"),
+                                    QStringLiteral("b/VESK-1"), dir.filePath("net.txt")),
+             QString());
+    w.Restart();
+    w.Action("MenuListen")->trigger();
+    const ListenSettings& offered = prompt.shown.back();
+    QCOMPARE(offered.source, ListenSettings::Source::kAprsIs);
+    QCOMPARE(offered.server, QStringLiteral("127.0.0.1:9"));
+    QCOMPARE(offered.call, QStringLiteral("N0TEST-2"));
+    QCOMPARE(offered.filter, QStringLiteral("b/VESK-1"));
+    QCOMPARE(offered.address, QStringLiteral("127.0.0.1:9"));
+    QCOMPARE(offered.log, dir.filePath("net.txt"));
   }
 
   // A call that does not parse keeps the dialog open with the reason; a call in the file that

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/channels.h"
+#include "core/heard_time.h"
+
+namespace vesk {
+
+// One frame as it arrived, as the archive keeps it: who heard it, where it was read, the
+// tagged line's bytes, and the frame decoded from it.
+struct ArchiveRow {
+  std::string station;  // the receiving station's name
+  std::string source;   // the log's absolute path or the link's address
+  std::string line;     // the tagged line's bytes exactly as read, without its end mark
+  std::uint64_t lineNumber = 0;
+  HeardTime heard;  // always an instant (UTC); a row is never made from a clock time alone
+  std::string label;
+  std::optional<int> sequence;  // none for labels not numbered
+  std::array<float, kChannelCount> values{};
+  std::string statusBits;
+  bool damaged = false;
+};
+
+}  // namespace vesk
