@@ -37,7 +37,8 @@ void DrawEdgeMarks(QPainter& painter, const QList<QPointF>& points, const QRectF
 }
 
 void DrawPointCursor(QPainter& painter, QPointF at, const QRectF& plot, const QColor& colour) {
-  constexpr double kRingRadius = 5.0;
+  // Outside a point's mark, which has a radius of five.
+  constexpr double kRingRadius = 8.0;
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setBrush(Qt::NoBrush);

@@ -53,6 +53,10 @@ void SourceCallDialog::accept() {
     problem_->setText(FromLocalBytes(error));
     call_->setAccessibleDescription(problem_->text());
     call_->setFocus();
+    // Grown to show the whole problem, which wraps at the dialog's width.
+    layout()->activate();
+    const int needed = layout()->totalHeightForWidth(width());
+    if (needed > height()) resize(width(), needed);
     return;
   }
   QDialog::accept();
