@@ -48,8 +48,10 @@ for _ in $(seq 50); do
 done
 [ -s "$WORK/display" ] || skip "Xvfb did not start: $(cat "$WORK/xvfb.log")"
 export DISPLAY=":$(cat "$WORK/display")"
-XDG_CONFIG_HOME=$WORK/config XDG_DATA_HOME=$WORK/data QT_QPA_PLATFORM=xcb \
-  QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$decoder" --archive "$WORK/archive.sqlite" "$WORK/pass.txt" \
+# The settings file of a home of its own, not the user's.
+export XDG_CONFIG_HOME="$WORK/config" XDG_DATA_HOME="$WORK/data"
+QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$decoder" --archive "$WORK/archive.sqlite" \
+  "$WORK/pass.txt" \
   >"$WORK/decoder.log" 2>&1 &
 pids+=($!)
 "$python" -W ignore::DeprecationWarning "$here/atspi_tree.py" 'T#010' || {

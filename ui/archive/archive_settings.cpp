@@ -8,22 +8,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QSysInfo>
 
 #include "archive/archive_time.h"
 #include "ui/look/text_codec.h"
+#include "ui/platform/kept_settings.h"
 
 namespace vesk::ui {
-namespace {
-
-const QString kKeep = QStringLiteral("archive/keep");
-const QString kFile = QStringLiteral("archive/file");
-const QString kStation = QStringLiteral("archive/station");
-const QString kClockZone = QStringLiteral("archive/clockZone");
-
-}  // namespace
+using Key = KeptSettings::Key;
 
 QString DefaultArchiveFile() {
   const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
@@ -35,21 +28,20 @@ QString HostStation() {
   return host.isEmpty() ? QStringLiteral("localhost") : host;
 }
 
-ArchivePlace LoadArchivePlace(QSettings& settings) {
+ArchivePlace LoadArchivePlace(const KeptSettings& kept) {
   ArchivePlace place;
-  place.keep = settings.value(kKeep, false).toBool();
-  place.file = settings.value(kFile, DefaultArchiveFile()).toString();
-  place.station = settings.value(kStation).toString();
-  place.clockZone = settings.value(kClockZone).toString();
+  place.keep = kept.Flag(Key::kArchiveKeep, false);
+  place.file = kept.Text(Key::kArchiveFile, DefaultArchiveFile());
+  place.station = kept.Text(Key::kArchiveStation);
+  place.clockZone = kept.Text(Key::kArchiveClockZone);
   return place;
 }
 
-void SaveArchivePlace(QSettings& settings, const ArchivePlace& place) {
-  settings.setValue(kKeep, place.keep);
-  settings.setValue(kFile, place.file);
-  settings.setValue(kStation, place.station);
-  settings.setValue(kClockZone, place.clockZone);
-  settings.sync();
+void SaveArchivePlace(KeptSettings& kept, const ArchivePlace& place) {
+  kept.SetFlag(Key::kArchiveKeep, place.keep);
+  kept.SetText(Key::kArchiveFile, place.file);
+  kept.SetText(Key::kArchiveStation, place.station);
+  kept.SetText(Key::kArchiveClockZone, place.clockZone);
 }
 
 ArchiveSettingsDialog::ArchiveSettingsDialog(const ArchivePlace& place, FileDialog& dialog,

@@ -9,9 +9,10 @@
 
 class QLabel;
 class QLineEdit;
-class QSettings;
 
 namespace vesk::ui {
+
+class KeptSettings;
 
 // What the window keeps its runs' frames as, and where: remembered between starts in the
 // settings file.
@@ -29,8 +30,8 @@ struct ArchivePlace {
 [[nodiscard]] QString HostStation();
 
 // The archive's settings from the settings file, the defaults for what it does not hold.
-[[nodiscard]] ArchivePlace LoadArchivePlace(QSettings& settings);
-void SaveArchivePlace(QSettings& settings, const ArchivePlace& place);
+[[nodiscard]] ArchivePlace LoadArchivePlace(const KeptSettings& kept);
+void SaveArchivePlace(KeptSettings& kept, const ArchivePlace& place);
 
 // "Archive Settings…": the station's name, the clock zone and the archive's file. OK is taken
 // only for a clock zone that parses (or none) and a file that is named; otherwise the dialog

@@ -135,7 +135,7 @@ bool SaveTrend(const std::string& archive, const ArchiveQuery& query, int channe
   QString caption = TrendCaption(def);
   if (query.station) caption += QStringLiteral(", ") + FromLocalBytes(*query.station);
   chart.SetTrend(caption, FromWindows1252(def.Unit), TrendPassesOf(passes, channel), from, to);
-  if (!SaveChartPicture(chart, path, *format, error)) {
+  if (!SaveChartPicture(chart, caption, path, *format, error)) {
     error = path + QStringLiteral(": ") + error;
     return false;
   }
@@ -342,7 +342,7 @@ bool ArchiveWindow::SaveChart(const QString& path, QString& error) {
     error = QStringLiteral("a chart is saved as a .png or an .svg picture");
     return false;
   }
-  return SaveChartPicture(*chart_, path, *format, error);
+  return SaveChartPicture(*chart_, chart_->Caption(), path, *format, error);
 }
 
 }  // namespace vesk::ui

@@ -21,8 +21,10 @@
 #include <limits>
 #include <span>
 
+#include "core/frame_store.h"
 #include "core/number_text.h"
 #include "ui/chart/chart_maths.h"
+#include "ui/chart/chart_overlay.h"
 #include "ui/look/text_codec.h"
 
 namespace vesk::ui {
@@ -121,8 +123,9 @@ ChartWidget::ChartWidget(char decimalMark, QWidget* parent)
 void ChartWidget::SetRowCount(int rows) {
   const auto count = static_cast<std::size_t>(std::max(rows, 0));
   values_.assign(count, 0.0);
-  labels_.assign(count, std::string());
+  labels_.Assign(count);
   zoomed_ = false;
+  cursorRow_ = 0;
   Changed(Wait::kNo);
 }
 
@@ -143,15 +146,35 @@ void ChartWidget::SetData(std::string_view text) {
 
 void ChartWidget::SetRowLabel(std::string_view label) {
   if (row_ < 1 || row_ > RowCount()) return;
-  labels_[static_cast<std::size_t>(row_ - 1)] = label;
+  labels_.Set(static_cast<std::size_t>(row_ - 1), label);
   Changed(Wait::kForInterval);
+}
+
+void ChartWidget::FillRows(int first, std::span<const RowFill> rows) {
+  if (rows.empty()) return;
+  // Row by row as SetRow, SetColumn(1), SetData and SetRowLabel: rows outside the chart are
+  // ignored, and the current row and column end as those would leave them.
+  const int n = RowCount();
+  bool changed = false;
+  for (const RowFill& row : rows) {
+    if (first >= 1 && first <= n) {
+      const auto i = static_cast<std::size_t>(first - 1);
+      values_[i] = row.value;
+      labels_.Set(i, row.label);
+      changed = true;
+    }
+    ++first;
+  }
+  row_ = first - 1;
+  column_ = 1;
+  if (changed) Changed(Wait::kForInterval);
 }
 
 void ChartWidget::AddRows(int count) {
   if (count < 1) return;
   const std::size_t rows = values_.size() + static_cast<std::size_t>(count);
   values_.resize(rows, 0.0);
-  labels_.resize(rows);
+  labels_.Resize(rows);
   Changed(Wait::kForInterval);
 }
 
@@ -169,8 +192,9 @@ double ChartWidget::RowValue(int row) const {
 }
 
 QString ChartWidget::RowLabel(int row) const {
-  return row >= 1 && row <= RowCount() ? FromWindows1252(labels_[static_cast<std::size_t>(row - 1)])
-                                       : QString();
+  return row >= 1 && row <= RowCount()
+             ? FromWindows1252(labels_.At(static_cast<std::size_t>(row - 1)))
+             : QString();
 }
 
 void ChartWidget::ZoomToRows(int first, int last) {
@@ -309,7 +333,15 @@ void ChartWidget::SetRowLabels(int first, int last, double width) {
   axisLabels_.clear();
   axisX_->setStartValue(first - 0.5);
   const int count = last - first + 1;
-  auto label = [this](int i) -> const std::string& { return labels_[static_cast<std::size_t>(i)]; };
+  auto label = [this](int i) { return labels_.At(static_cast<std::size_t>(i)); };
+  // More rows in view than there are sequence numbers: labels repeat, and "T#000" to "T#009"
+  // along a pass of 50,000 frames would read as ten frames. Each label gets its entry number
+  // beside it ("12345 T#345").
+  const bool numbered = count > kFrameSlots;
+  auto shownText = [&](int i) {
+    const QString text = FromWindows1252(label(i));
+    return numbered ? QString::number(i + 1) + u' ' + text : text;
+  };
 
   // The widest of labels at evenly spaced rows stands for all.
   const QFontMetrics metrics(axisX_->labelsFont());
@@ -317,11 +349,20 @@ void ChartWidget::SetRowLabels(int first, int last, double width) {
   const int samples = std::min(count, 64);
   for (int s = 0; s < samples; ++s) {
     const int i = first + static_cast<int>(static_cast<long long>(count) * s / samples);
-    widest = std::max(widest, metrics.horizontalAdvance(FromWindows1252(label(i))));
+    widest = std::max(widest, metrics.horizontalAdvance(shownText(i)));
   }
-  const int step = LabelStep(
-      std::span(labels_).subspan(static_cast<std::size_t>(first), static_cast<std::size_t>(count)),
-      width, widest);
+  int step = 0;
+  if (numbered) {
+    // The last entry's number is the longest. Numbered labels always differ, so the step is the
+    // one that fits, as LabelStep starts from.
+    widest = std::max(widest, metrics.horizontalAdvance(shownText(last)));
+    const int fit = std::max(1, static_cast<int>(width / (widest + kLabelGap)));
+    step = std::max(1, (count + fit - 1) / fit);
+  } else {
+    step = LabelStep(
+        labels_.Cells().subspan(static_cast<std::size_t>(first), static_cast<std::size_t>(count)),
+        width, widest);
+  }
 
   // A label is centred on its row; one that would stick out of the chart at either side (the
   // last row's, usually) is left out rather than cut off.
@@ -332,7 +373,7 @@ void ChartWidget::SetRowLabels(int first, int last, double width) {
   // without showing.
   int k = 0;
   for (int i = first; i <= last; i += step) {
-    const QString shown = FromWindows1252(label(i));
+    const QString shown = shownText(i);
     if (placed) {
       const double centre = plot.left() + (i - first + 0.5) * rowWidth;
       // Qt adds a margin around the text and rounds the label's place to a pixel.
@@ -442,6 +483,10 @@ void ChartWidget::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Home:
       ShowAllRows();
       break;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+      MoveCursor(event->key() == Qt::Key_Left ? -1 : 1);
+      break;
     default:
       QChartView::keyPressEvent(event);
       return;
@@ -462,7 +507,19 @@ void ChartWidget::focusOutEvent(QFocusEvent* event) {
 
 void ChartWidget::paintEvent(QPaintEvent* event) {
   QChartView::paintEvent(event);
+  const QRectF plot = chart_->plotArea();
+  if (series_->pointsVisible()) {
+    QList<QPointF> points = series_->points();
+    for (QPointF& point : points) point = InView(point);
+    QPainter marks(viewport());
+    DrawEdgeMarks(marks, points, plot, series_->markerSize(), series_->color());
+  }
   if (!hasFocus()) return;
+  if (cursorRow_ >= FirstRowInView() && cursorRow_ <= LastRowInView()) {
+    QPainter cursor(viewport());
+    DrawPointCursor(cursor, InView(QPointF(cursorRow_ - 1, RowValue(cursorRow_))), plot,
+                    palette().color(QPalette::Highlight));
+  }
   // A frame in the colour the style marks the focus with, as an edit box shows it.
   const QRect all = viewport()->rect();
   QPainterPath frame;

@@ -68,6 +68,7 @@ class Clock {
   virtual qint64 Milliseconds() = 0;
 };
 
+class KeptSettings;
 class ListenPrompt;
 class ArchiveSettingsPrompt;
 
@@ -82,6 +83,8 @@ struct Platform {
   // The name lookup and keep-alive of a link's stream (a TNC's or a server's): the system's
   // when not given.
   const StreamOptions* linkStream = nullptr;
+  // What is remembered from one start to the next; nothing is when not given.
+  KeptSettings* settings = nullptr;
   // The "Archive Settings" dialog: the real one when not given.
   ArchiveSettingsPrompt* archiveSettings = nullptr;
 };

@@ -2,9 +2,11 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "ui/look/twips_colours_fonts.h"
@@ -40,16 +42,23 @@ PassSummaryWindow::PassSummaryWindow(QWidget* parent)
   // Wide enough for the channel lines, tall enough for a pass with times and five channels.
   const QFontMetrics metrics(text_->font());
   resize(metrics.horizontalAdvance(QString(96, u'x')), metrics.lineSpacing() * 12);
+  for (const QKeySequence& keys :
+       {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+    connect(new QShortcut(keys, this), &QShortcut::activated, this, &QWidget::close);
+  }
 }
 
-void PassSummaryWindow::ShowSummary(const QString& text) {
+void PassSummaryWindow::ShowSummary(const QString& text, const QString& logName) {
+  setWindowTitle(logName.isEmpty() ? QStringLiteral("Pass Summary")
+                                   : QStringLiteral("Pass Summary \u2014 ") + logName);
   if (text == text_->toPlainText()) return;
   const int scrolled = text_->verticalScrollBar()->value();
   text_->setPlainText(text);
   text_->verticalScrollBar()->setValue(scrolled);
 }
 
-void PassSummaryWindow::ShowPasses(const QStringList& summaries) {
+void PassSummaryWindow::ShowPasses(const QStringList& summaries, const QString& logName) {
+  logName_ = logName;
   const int count = static_cast<int>(summaries.size());
   const int before = choice_->currentIndex();
   const bool newest = before < 0 || before + 1 >= choice_->count();
@@ -63,13 +72,23 @@ void PassSummaryWindow::ShowPasses(const QStringList& summaries) {
   choice_->setCurrentIndex(shown);
   choiceLabel_->setVisible(count > 1);
   choice_->setVisible(count > 1);
-  ShowSummary(shown >= 0 ? summaries_[shown] : QString());
+  ShowSummary(shown >= 0 ? summaries_[shown] : QString(), logName);
 }
 
 void PassSummaryWindow::PassChosen(int index) {
-  if (index >= 0 && index < summaries_.size()) ShowSummary(summaries_[index]);
+  if (index >= 0 && index < summaries_.size()) ShowSummary(summaries_[index], logName_);
 }
 
 QString PassSummaryWindow::Summary() const { return text_->toPlainText(); }
+
+void PassSummaryWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  emit Shown(true);
+}
+
+void PassSummaryWindow::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  emit Shown(false);
+}
 
 }  // namespace vesk::ui

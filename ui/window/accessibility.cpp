@@ -10,6 +10,7 @@
 
 #include "ui/pane/pane_accessible.h"
 #include "ui/small_windows/form2.h"
+#include "ui/small_windows/pass_summary_window.h"
 
 namespace vesk::ui {
 namespace {
@@ -165,7 +166,9 @@ QAccessibleInterface* Factory(const QString& className, QObject* object) {
       object->objectName() == QLatin1StringView("Form2")) {
     return new QAccessibleWidget(widget, QAccessible::Dialog);
   }
-  if (widget->isWindow() && object->objectName() == QLatin1StringView("Archive")) {
+  // A plain widget is a filler to a screen reader, even where it is a window of its own.
+  if (widget->isWindow() && (qobject_cast<PassSummaryWindow*>(object) != nullptr ||
+                             object->objectName() == QLatin1StringView("Archive"))) {
     return new QAccessibleWidget(widget, QAccessible::Window);
   }
   return nullptr;

@@ -179,13 +179,17 @@ class Form1 : public QMainWindow, public RunObserver {
   // The stream options the platform gives the links (the tests' lookup), or the system's.
   [[nodiscard]] StreamOptions StreamOptionsGiven() const;
   void StopListeningCommand();
-  // The pass at a glance: the summary window and the chart saved as a picture, enabled once the
-  // run has frames; the summary is kept current.
+  // The settings kept from the last start: the Listen dialog's fields, the source call and the
+  // open dialog's folder. And the command that sets the source call.
+  void TakeKeptSettings();
+  void KeepListenSettings();
+  void SourceCallCommand();
+  // The pass at a glance: the summary window, kept current, and the chart saved as a picture,
+  // enabled once the run has frames.
   void PassChanged();
   [[nodiscard]] QString PointDescription(int row) const;
+  void ShowPassSummary();
   void PassSummaryCommand();
-  // The summaries of the latest run's passes, oldest first.
-  [[nodiscard]] QStringList PassSummaries() const;
   void SaveChartCommand();
   void LoadArchivePlace();
   void ArchiveFailed(const QString& path, const QString& reason);
@@ -193,6 +197,7 @@ class Form1 : public QMainWindow, public RunObserver {
   // line, as the archive's problem, unless a failure is told there already.
   void NoteLeftOut();
   void ArchiveStored();
+  [[nodiscard]] QString ChartNote() const;
   DecoderSession& session_;
   Platform platform_;
   DiskSideFiles sideFiles_;

@@ -2,7 +2,6 @@
 // in the settings file; the writer that stores the runs' frames off the window's thread; the
 // Archive window, kept current as frames are stored.
 #include <QAction>
-#include <QSettings>
 
 #include <utility>
 
@@ -11,14 +10,13 @@
 #include "ui/archive/archive_window.h"
 #include "ui/archive/background_archive.h"
 #include "ui/look/text_codec.h"
-#include "ui/settings/settings_file.h"
+#include "ui/platform/kept_settings.h"
 #include "ui/window/form1.h"
 
 namespace vesk::ui {
 
 void Form1::LoadArchivePlace() {
-  const std::unique_ptr<QSettings> settings = OpenSettingsFile();
-  archivePlace_ = ::vesk::ui::LoadArchivePlace(*settings);
+  archivePlace_ = ::vesk::ui::LoadArchivePlace(*platform_.settings);
   archiveFile_ = archivePlace_.file;
   ui_.keepInArchive->setChecked(archivePlace_.keep);
 }
@@ -32,7 +30,7 @@ void Form1::SetArchiveFile(const QString& path) {
 void Form1::KeepInArchiveCommand() {
   archivePlace_.keep = !archivePlace_.keep;
   ui_.keepInArchive->setChecked(archivePlace_.keep);
-  SaveArchivePlace(*OpenSettingsFile(), archivePlace_);
+  SaveArchivePlace(*platform_.settings, archivePlace_);
 }
 
 void Form1::ArchiveSettingsCommand() {
@@ -45,7 +43,7 @@ void Form1::ArchiveSettingsCommand() {
   const QString before = archiveFile_;
   archivePlace_ = *chosen;
   archivePlace_.keep = ui_.keepInArchive->isChecked();
-  SaveArchivePlace(*OpenSettingsFile(), archivePlace_);
+  SaveArchivePlace(*platform_.settings, archivePlace_);
   if (archivePlace_.file != before) SetArchiveFile(archivePlace_.file);
 }
 

@@ -157,8 +157,8 @@ void BuildMenus(QMainWindow& window, Form1Controls& c) {
   c.openTextFile = file->addAction(QStringLiteral("&Open Text File"));
   c.openTextFile->setObjectName(QStringLiteral("MenuTextFileOpen"));
   c.openTextFile->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-  // Beyond the layout's two items: listening to a TNC or the network, and the pass at a glance,
-  // enabled once a run has frames.
+  // Beyond the layout's two items: listening to a TNC or the network, and the pass at a glance
+  // (the chart saved once a run has frames).
   c.listen = file->addAction(QStringLiteral("&Listen\u2026"));
   c.listen->setObjectName(QStringLiteral("MenuListen"));
   c.stopListening = file->addAction(QStringLiteral("Stop Lis&tening"));
@@ -168,7 +168,7 @@ void BuildMenus(QMainWindow& window, Form1Controls& c) {
   c.passSummary->setObjectName(QStringLiteral("MenuPassSummary"));
   c.saveChart = file->addAction(QStringLiteral("Save &Chart\u2026"));
   c.saveChart->setObjectName(QStringLiteral("MenuSaveChart"));
-  for (QAction* item : {c.passSummary, c.saveChart}) item->setEnabled(false);
+  c.saveChart->setEnabled(false);
   // The station's archive, beyond the design: its window, whatever the window has run.
   c.archive = file->addAction(QStringLiteral("A&rchive\u2026"));
   c.archive->setObjectName(QStringLiteral("MenuArchive"));
@@ -191,6 +191,9 @@ void BuildMenus(QMainWindow& window, Form1Controls& c) {
   c.followLog->setObjectName(QStringLiteral("FollowLog"));
   c.followLog->setCheckable(true);
   c.followLog->setChecked(false);
+  // Kept from one start to the next, unlike the switches.
+  c.sourceCall = settings->addAction(QStringLiteral("Source &Call\u2026"));
+  c.sourceCall->setObjectName(QStringLiteral("MenuSourceCall"));
   // Beyond the design: remembered in the settings file, off until switched on.
   c.keepInArchive = settings->addAction(QStringLiteral("Keep in &Archive"));
   c.keepInArchive->setObjectName(QStringLiteral("MenuKeepInArchive"));

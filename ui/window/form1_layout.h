@@ -60,6 +60,7 @@ struct Form1Controls {
   QAction* followLog = nullptr;
   QAction* keepInArchive = nullptr;    // MenuKeepInArchive
   QAction* archiveSettings = nullptr;  // MenuArchiveSettings
+  QAction* sourceCall = nullptr;       // MenuSourceCall
   QAction* info = nullptr;             // MnuInfo
 };
 

@@ -23,7 +23,6 @@
 #include "ui/archive/archive_window.h"
 #include "ui/archive/background_archive.h"
 #include "ui/archive/trend_chart.h"
-#include "ui/settings/settings_file.h"
 
 namespace vesk::ui {
 namespace {
@@ -67,7 +66,6 @@ QStringList Row(const QTableView& table, int row) {
 class ArchiveTest : public QObject {
   Q_OBJECT
 
-  QTemporaryDir home_;
   QTemporaryDir dir_;
   FakeArchivePrompt prompt_;
 
@@ -97,45 +95,37 @@ class ArchiveTest : public QObject {
   }
 
  private slots:
-  void initTestCase() {
-    // The settings file and the default archive below folders of this test alone.
-    qputenv("XDG_CONFIG_HOME", home_.filePath(QStringLiteral("config")).toLocal8Bit());
-    qputenv("XDG_DATA_HOME", home_.filePath(QStringLiteral("data")).toLocal8Bit());
-  }
-
-  void init() { OpenSettingsFile()->clear(); }
-
   void keepInArchiveAndItsSettingsAreRememberedAcrossARestart() {
     const QString kept = dir_.filePath(QStringLiteral("kept.sqlite"));
-    {
-      Window w('.', nullptr, nullptr, &prompt_);
-      QVERIFY(!w.Action("MenuKeepInArchive")->isChecked());
-      QCOMPARE(w.Action("MenuKeepInArchive")->text(), QStringLiteral("Keep in &Archive"));
-      QCOMPARE(w.Action("MenuArchiveSettings")->text(), QStringLiteral("Archive &Settings\u2026"));
-      QCOMPARE(
-          w.form->ArchiveFile(),
-          home_.filePath(
-              QStringLiteral("data/%1/archive.sqlite").arg(QCoreApplication::applicationName())));
-      w.Action("MenuKeepInArchive")->trigger();
-      prompt_.answer = ArchivePlace{false, kept, QStringLiteral("DK0GS"), QStringLiteral("+01:00")};
-      w.Action("MenuArchiveSettings")->trigger();
-      QCOMPARE(w.form->ArchiveFile(), kept);
-      // The command line's archive is this start's only.
-      w.form->SetArchiveFile(dir_.filePath(QStringLiteral("other.sqlite")));
-    }
-    QVERIFY(QFile::exists(home_.filePath(QStringLiteral("config/vesk-decoder/vesk-decoder.conf"))));
-    Window again('.', nullptr, nullptr, &prompt_);
-    QVERIFY(again.Action("MenuKeepInArchive")->isChecked());
-    QCOMPARE(again.form->ArchiveFile(), kept);
+    Window w('.', nullptr, nullptr, &prompt_);
+    QVERIFY(!w.Action("MenuKeepInArchive")->isChecked());
+    QCOMPARE(w.Action("MenuKeepInArchive")->text(), QStringLiteral("Keep in &Archive"));
+    QCOMPARE(w.Action("MenuArchiveSettings")->text(), QStringLiteral("Archive &Settings\u2026"));
+    QCOMPARE(w.form->ArchiveFile(),
+             QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+                 QStringLiteral("/archive.sqlite"));
+    QVERIFY(w.form->ArchiveFile().startsWith(qEnvironmentVariable("XDG_DATA_HOME")));
+    w.Action("MenuKeepInArchive")->trigger();
+    prompt_.answer = ArchivePlace{false, kept, QStringLiteral("DK0GS"), QStringLiteral("+01:00")};
+    w.Action("MenuArchiveSettings")->trigger();
+    QCOMPARE(w.form->ArchiveFile(), kept);
+    // The command line's archive is this start's only.
+    w.form->SetArchiveFile(dir_.filePath(QStringLiteral("other.sqlite")));
+
+    w.Restart();
+    QVERIFY(w.Action("MenuKeepInArchive")->isChecked());
+    QCOMPARE(w.form->ArchiveFile(), kept);
     prompt_.shown.clear();
     prompt_.answer.reset();  // a cancel changes nothing
-    again.Action("MenuArchiveSettings")->trigger();
+    w.Action("MenuArchiveSettings")->trigger();
     QCOMPARE(prompt_.shown.size(), std::size_t{1});
     QCOMPARE(prompt_.shown[0].station, QStringLiteral("DK0GS"));
     QCOMPARE(prompt_.shown[0].clockZone, QStringLiteral("+01:00"));
     QCOMPARE(prompt_.shown[0].file, kept);
-    again.Action("MenuKeepInArchive")->trigger();
-    QVERIFY(!LoadArchivePlace(*OpenSettingsFile()).keep);
+    w.Action("MenuKeepInArchive")->trigger();
+    w.Restart();
+    QVERIFY(!w.Action("MenuKeepInArchive")->isChecked());
+    QCOMPARE(w.form->ArchiveFile(), kept);
   }
 
   void theArchiveWindowChartsAndListsTheKeptPasses() {

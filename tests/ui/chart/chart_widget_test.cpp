@@ -282,7 +282,7 @@ class ChartWidgetTest : public QObject {
   }
 
   // Sequence numbers wrap at 1000; with 250,000 rows the label step was a multiple of 1000 and
-  // every label read "T#000".
+  // every label read "T#000". (Labels of so many rows now carry their entry numbers as well.)
   void periodicLabelsStillDiffer() {
     ChartWidget chart('.');
     Fill(chart, std::vector<double>(250000, 1.0), [](std::size_t i) {
@@ -294,7 +294,7 @@ class ChartWidgetTest : public QObject {
       chart.ZoomToRows(1, 250000);  // a change: redrawn for the new width
       chart.Redraw();
       const auto labels = chart.AxisLabels();
-      QVERIFY(labels.size() >= 3);
+      QVERIFY2(labels.size() >= 2, qPrintable(QString::number(width)));
       for (qsizetype i = 1; i < labels.size(); ++i) {
         QVERIFY2(labels[i].second != labels[i - 1].second,
                  qPrintable(QStringLiteral("%1 px: %2").arg(width).arg(labels[i].second)));
@@ -361,6 +361,32 @@ class ChartWidgetTest : public QObject {
     chart.AddRows(0);
     chart.AddRows(-3);
     QCOMPARE(chart.RowCount(), 107);
+  }
+
+  // Many rows at once are the four operations a row: rows outside the chart are ignored, and
+  // the last row handed over is the current one, in column 1.
+  void fillRowsIsTheFourOperationsARow() {
+    ChartWidget chart('.');
+    chart.SetRowCount(5);
+    chart.SetColumn(2);
+    using Fill = ChartControl::RowFill;
+    const std::vector<Fill> rows = {{"1", 1, "T#001"}, {"2.5", 2.5, "a label longer than 8"}};
+    chart.FillRows(0, rows);
+    const std::vector<Fill> atTheEnd = {{"-3", -3, "T#004"}, {"4", 4, "T#005"}, {"6", 6, "T#6"}};
+    chart.FillRows(4, atTheEnd);
+    QCOMPARE(chart.RowValue(1), 2.5);
+    QCOMPARE(chart.RowLabel(1), QStringLiteral("a label longer than 8"));
+    chart.FillRows(2, rows);
+    QCOMPARE(chart.RowValue(2), 1.0);
+    QCOMPARE(chart.RowLabel(2), QStringLiteral("T#001"));
+    QCOMPARE(chart.RowValue(3), 2.5);
+    QCOMPARE(chart.RowLabel(3), QStringLiteral("a label longer than 8"));
+    QCOMPARE(chart.RowValue(4), -3.0);
+    QCOMPARE(chart.RowLabel(5), QStringLiteral("T#005"));
+    chart.SetData("9");
+    QCOMPARE(chart.RowValue(3), 9.0);
+    chart.Redraw();
+    QCOMPARE(chart.DrawnPoints().size(), 5);
   }
 
   // With the focus on the chart, "+" and "-" zoom in and out around the middle of the rows in
