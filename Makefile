@@ -48,6 +48,7 @@ bench: build
 	bench/run.sh $(BUILD)
 	bench/archive.sh $(BUILD)
 	bench/ui/ui_bench.sh $(BUILD)
+	bench/ui/archive_window_bench.sh $(BUILD)
 
 # Feeds arbitrary bytes through the whole decode run for FUZZ_SECONDS, from the seed corpus;
 # new inputs the fuzzer finds are kept in $(FUZZ_BUILD)/corpus.

@@ -22,19 +22,19 @@ inline constexpr std::size_t kArchiveBatchFrames = 10000;
 // Writes the rows of runs into a store, in transactions of at most kArchiveBatchFrames rows,
 // and counts what was new. Once a write fails the writer takes no further rows, like a side
 // file that failed: the run goes on without it, and Error() says why.
-class ArchiveWriter {
+class ArchiveWriter : public ArchiveRowSink {
  public:
   explicit ArchiveWriter(ArchiveStore& store, std::size_t batchFrames = kArchiveBatchFrames)
       : store_(store), batchFrames_(batchFrames) {}
 
   // A run starts: the numbers of identical arrivals count from 0 again, and so do Counts().
-  void StartRun();
+  void StartRun() override;
   // One frame of the run, stored with the next commit at the latest.
-  void Add(ArchiveRow row);
+  void Add(ArchiveRow row) override;
   // Stores the rows taken since the last commit, in one transaction, then makes the passes of
   // what the run stored since the last commit again. A full batch is stored as it fills, and
   // its passes made with the next commit: once per run or look, not once per batch.
-  void Commit();
+  void Commit() override;
 
   [[nodiscard]] const StoreCounts& Counts() const { return counts_; }
   // Why the archive stopped taking rows; empty while it takes them.

@@ -25,4 +25,15 @@ struct ArchiveRow {
   bool damaged = false;
 };
 
+// Where a run's rows go: an ArchiveWriter, or a queue to one on another thread.
+class ArchiveRowSink {
+ public:
+  virtual ~ArchiveRowSink() = default;
+  // A run starts: the numbers of identical arrivals count from 0 again.
+  virtual void StartRun() = 0;
+  virtual void Add(ArchiveRow row) = 0;
+  // Stores the rows taken since the last commit.
+  virtual void Commit() = 0;
+};
+
 }  // namespace vesk

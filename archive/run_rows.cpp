@@ -9,7 +9,7 @@
 
 namespace vesk {
 
-ArchiveRunObserver::ArchiveRunObserver(ArchiveWriter& writer, ArchiveSettings settings)
+ArchiveRunObserver::ArchiveRunObserver(ArchiveRowSink& writer, ArchiveSettings settings)
     : writer_(writer), settings_(std::move(settings)) {}
 
 void ArchiveRunObserver::RunStarted() {

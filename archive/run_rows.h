@@ -16,14 +16,14 @@ struct ArchiveSettings {
 };
 
 // The glue between a run and the archive: turns each frame the run adds into a row for
-// `writer`, and commits when the run finishes. The row's station is the one the line names (a
-// gateway's construct in its path), else the configured one; its source the log's absolute
-// path or the link's address. A frame without an instant to keep it at (no time, or a clock
-// time without a clock zone) is left out and counted.
+// `writer` (the archive's writer, or a queue to it), and commits when the run finishes. The
+// row's station is the one the line names (a gateway's construct in its path), else the
+// configured one; its source the log's absolute path or the link's address. A frame without an
+// instant to keep it at (no time, or a clock time without a clock zone) is left out and counted.
 class ArchiveRunObserver : public RunObserver {
  public:
   // `writer` must outlive the observer.
-  ArchiveRunObserver(ArchiveWriter& writer, ArchiveSettings settings);
+  ArchiveRunObserver(ArchiveRowSink& writer, ArchiveSettings settings);
 
   [[nodiscard]] unsigned PerLineHooks() const override { return kFrames; }
   void RunStarted() override;
@@ -35,7 +35,7 @@ class ArchiveRunObserver : public RunObserver {
   [[nodiscard]] std::uint64_t LeftOutNoTime() const { return noTime_; }
 
  private:
-  ArchiveWriter& writer_;
+  ArchiveRowSink& writer_;
   ArchiveSettings settings_;
   std::string logPath_;    // the latest log's path as the run gives it
   std::string logSource_;  // and as it is kept

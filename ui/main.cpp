@@ -8,11 +8,14 @@
 #include <cstdio>
 #include <optional>
 
+#include "archive/archive.h"
+#include "archive/archive_time.h"
 #include "core/session.h"
 #include "core/version.h"
 #include "live/aprs_is_login.h"
 #include "live/link_status.h"
 #include "live/tnc_address.h"
+#include "ui/archive/archive_window.h"
 #include "ui/chart/chart_picture.h"
 #include "ui/look/text_codec.h"
 #include "ui/platform/kept_settings.h"
@@ -47,6 +50,9 @@ struct Command {
   QString filter = QString::fromLatin1(vesk::kDefaultFilter);
   int saveChannel = 0;  // 1 to 5: the chart of that channel is saved to `picture`
   QString picture;
+  QString archive;       // the archive the window keeps runs in and reads, for this start
+  int trendChannel = 0;  // 1 to 5: the trend of that channel in `archive` is saved to `picture`
+  vesk::ArchiveQuery trendQuery;
 };
 
 void UsageError(const QCommandLineParser& parser, const QString& error) {
@@ -129,11 +135,35 @@ Command ReadCommandLine(const QStringList& arguments) {
       QStringLiteral("The server's filter with --aprs-is, passed on unchanged (b/VESK* unless "
                      "given)."),
       QStringLiteral("FILTER"));
-  parser.addOptions({kiss, baud, aprsIs, call, filter, saveChart});
+  const QCommandLineOption archive(
+      QStringLiteral("archive"),
+      QStringLiteral("The archive the runs kept store into and the Archive window reads, for "
+                     "this start, in place of the one Archive Settings names."),
+      QStringLiteral("DB"));
+  const QCommandLineOption saveTrend(
+      QStringLiteral("save-trend"),
+      QStringLiteral("Saves the trend of channel N (1 to 5) per pass in the archive --archive "
+                     "names to FILE (.png or .svg), without a window."),
+      QStringLiteral("N"));
+  const QCommandLineOption from(
+      QStringLiteral("from"),
+      QStringLiteral("With --save-trend: the passes that start at T or later (YYYY-MM-DD or an "
+                     "instant such as 2026-12-01T12:00:00Z)."),
+      QStringLiteral("T"));
+  const QCommandLineOption to(QStringLiteral("to"),
+                              QStringLiteral("With --save-trend: the passes that start before T."),
+                              QStringLiteral("T"));
+  const QCommandLineOption station(
+      QStringLiteral("station"),
+      QStringLiteral("With --save-trend: the passes of the station NAME only."),
+      QStringLiteral("NAME"));
+  parser.addOptions(
+      {kiss, baud, aprsIs, call, filter, saveChart, archive, saveTrend, from, to, station});
   parser.addPositionalArgument(
       QStringLiteral("LOG"), QStringLiteral("The log to open, as File > Open Text File does."),
       QStringLiteral("[LOG] | --kiss ADDRESS [--baud N] LOG | --aprs-is ADDRESS --call CALL "
-                     "[--filter FILTER] LOG | --save-chart N FILE LOG"));
+                     "[--filter FILTER] LOG | --save-chart N FILE LOG | --save-trend N FILE "
+                     "--archive DB [--from T] [--to T] [--station NAME]"));
   QString qtError;
   const bool parsed = parser.parse(WithoutQtOptions(arguments, qtError)) && qtError.isEmpty();
 
@@ -151,6 +181,39 @@ Command ReadCommandLine(const QStringList& arguments) {
                       QCoreApplication::applicationVersion() + u'\n');
     command.exitStatus = 0;
     return command;
+  } else if (parser.isSet(saveTrend)) {
+    bool number = false;
+    command.trendChannel = parser.value(saveTrend).toInt(&number);
+    std::optional<std::int64_t> fromMs, toMs;
+    if (parser.isSet(kiss) || parser.isSet(baud) || parser.isSet(aprsIs) ||
+        parser.isSet(saveChart)) {
+      error =
+          QStringLiteral("--save-trend takes neither --kiss, --baud, --aprs-is nor --save-chart");
+    } else if (!number || command.trendChannel < 1 || command.trendChannel > 5) {
+      error = QStringLiteral("the channel of --save-trend is one of 1 to 5");
+    } else if (!parser.isSet(archive)) {
+      error = QStringLiteral("--save-trend reads the archive --archive names");
+    } else if (positional.size() != 1) {
+      error = QStringLiteral("--save-trend takes one FILE");
+    } else if (!vesk::ui::PictureFormatOf(positional[0])) {
+      error = QStringLiteral("the trend is saved as a .png or an .svg file");
+    } else if (parser.isSet(from) &&
+               !(fromMs = vesk::ParseRangeTime(parser.value(from).toStdString()))) {
+      error = QStringLiteral("--from takes YYYY-MM-DD or an instant with its zone");
+    } else if (parser.isSet(to) && !(toMs = vesk::ParseRangeTime(parser.value(to).toStdString()))) {
+      error = QStringLiteral("--to takes YYYY-MM-DD or an instant with its zone");
+    } else {
+      command.picture = positional[0];
+      command.archive = parser.value(archive);
+      command.trendQuery.range = {fromMs, toMs};
+      if (parser.isSet(station)) {
+        command.trendQuery.station = vesk::ui::ToLocalBytes(parser.value(station));
+      }
+    }
+  } else if (parser.isSet(from) || parser.isSet(to) || parser.isSet(station)) {
+    error = QStringLiteral("--from, --to and --station go with --save-trend");
+  } else if (parser.isSet(saveChart) && parser.isSet(archive)) {
+    error = QStringLiteral("--save-chart takes no --archive");
   } else if (parser.isSet(saveChart)) {
     bool number = false;
     command.saveChannel = parser.value(saveChart).toInt(&number);
@@ -216,6 +279,9 @@ Command ReadCommandLine(const QStringList& arguments) {
   } else if (!positional.isEmpty()) {
     command.log = positional.first();
   }
+  if (error.isEmpty() && command.trendChannel == 0 && parser.isSet(archive)) {
+    command.archive = QFileInfo(parser.value(archive)).absoluteFilePath();
+  }
   if (!error.isEmpty()) {
     UsageError(parser, error);
     command.exitStatus = 2;
@@ -256,6 +322,20 @@ int SaveChart(vesk::DecoderSession& session, const Command& command) {
   return 1;
 }
 
+// --save-trend: 0 when saved; 1 when the archive cannot be read, holds no pass in the range or
+// the picture cannot be written, with the reason on standard error.
+int SaveTrend(vesk::DecoderSession& session, const Command& command) {
+  vesk::InitChannels(session.channels);
+  QString error;
+  if (!vesk::ui::SaveTrend(vesk::ui::ToLocalBytes(command.archive), command.trendQuery,
+                           command.trendChannel - 1, session.channels, session.decimalMark,
+                           command.picture, error)) {
+    Print(stderr, QStringLiteral("vesk-decoder: ") + error + u'\n');
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -267,7 +347,9 @@ int main(int argc, char** argv) {
   if (command.exitStatus) return *command.exitStatus;
   // A chart saved from the command line is drawn offscreen, so that the picture depends on no
   // display and its dots per inch, and so that it needs no display at all.
-  if (command.saveChannel > 0) qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (command.saveChannel > 0 || command.trendChannel > 0) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
 
   QApplication app(argc, argv);
   // One style everywhere, so that the layout's colours show as set.
@@ -278,12 +360,14 @@ int main(int argc, char** argv) {
   session.decimalMark = vesk::ui::DecimalMarkOf(QLocale::system());
 
   if (command.saveChannel > 0) return SaveChart(session, command);
+  if (command.trendChannel > 0) return SaveTrend(session, command);
 
   // The settings kept from the last start; a chart saved above keeps none.
   vesk::ui::KeptSettings kept(vesk::ui::KeptSettings::UserFilePath());
   vesk::ui::Platform platform = vesk::ui::QtPlatform();
   platform.settings = &kept;
   vesk::ui::Form1 form(session, platform);
+  if (!command.archive.isEmpty()) form.SetArchiveFile(command.archive);
   form.CentreOnScreen();
   form.show();
   // A log named on the command line is opened once the window shows, as the open command opens

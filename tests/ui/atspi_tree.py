@@ -1,6 +1,6 @@
 """Reads the window program's accessible tree over AT-SPI, as a screen reader does, and checks
-what it is told about the frame selector, the rule lines and the information window with its
-links. Prints what it read, so that a failure shows the tree as the reader saw it.
+what it is told about the frame selector, the rule lines, the information window with its
+links and the Archive window with its table of passes. Prints what it read, so that a failure shows the tree as the reader saw it.
 
 Usage: atspi_tree.py FIRST_ENTRY (the frame selector's entry after the run)."""
 import sys
@@ -119,6 +119,33 @@ def main():
     check(actions(mail).get("Press") == "Opens mailto:" + mail.get_name(),
           "the e-mail address opens a mail to it")
     check(all("focusable" in states(link) for link in links), "both links take the focus")
+
+    archive = wait_for("the Archive command",
+                       lambda: [n for n in with_role(app, "menu item")
+                                if n.get_name().replace("&", "") == "Archive\u2026"])[0]
+    archive.get_action_iface().do_action(0)
+    window = wait_for("the Archive window",
+                      lambda: [n for n in with_role(app, "frame") if n.get_name() == "Archive"],
+                      lambda: with_role(app, "frame"))[0]
+    for choice in with_role(window, "combo box"):
+        print("choice:", line(choice))
+    names = [n.get_name() for n in with_role(window, "combo box")]
+    check(names == ["Channel", "Range", "Station"], f"the choices are named, not {names}")
+    chart = with_role(window, "chart")
+    check(len(chart) == 1, "the trend reads as a chart")
+    print("chart:", line(chart[0]))
+    check(chart[0].get_description().startswith("1 pass at "), "the chart tells its passes")
+    table = wait_for("the table of passes",
+                     lambda: [n for n in with_role(window, "table")
+                              if n.get_name() == "Passes, newest first"])[0]
+    cells = table.get_table_iface()
+    headers = [cells.get_column_description(c) for c in range(cells.get_n_columns())]
+    first = [cells.get_accessible_at(0, c).get_name() for c in range(cells.get_n_columns())]
+    print("table:", line(table), headers, first)
+    check(cells.get_n_rows() == 1, "one pass in the table")
+    check(headers[:6] == ["Start (UTC)", "Span", "Station", "Heard", "Missed", "Loss"],
+          f"the columns read their headers, not {headers}")
+    check(first[1:6] == ["00:00:30", "DK0GS", "2", "1", "33.3 %"], f"the pass's cells, not {first}")
     print("PASS")
 
 

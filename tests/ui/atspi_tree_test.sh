@@ -26,6 +26,12 @@ if ! $inside; then
   trap 'rm -rf "$work"' EXIT
   printf '10:00:01 VESK>APRS:T#010,125,040,030,010,100,10100000\r\n' >"$work/pass.txt"
   printf '10:00:31 VESK>APRS:T#003,120,060,020,012,110,01011111\r\n' >>"$work/pass.txt"
+  # An archive with a pass of an hour ago, for the Archive window.
+  hour_ago=$(date -u -d '1 hour ago' +%Y-%m-%dT%H:%M)
+  printf '%s:00Z VESK>APRS:T#001,125,040,030,010,100,10100000\n' "$hour_ago" >"$work/heard.txt"
+  printf '%s:30Z VESK>APRS:T#003,121,040,030,010,100,10100000\n' "$hour_ago" >>"$work/heard.txt"
+  "$(dirname "$decoder")/vesk-decoder-cli" --archive "$work/archive.sqlite" --station DK0GS \
+    "$work/heard.txt" >/dev/null
   # The session bus, and the AT-SPI bus it starts, end with this command.
   WORK=$work dbus-run-session -- "$0" --inside "$decoder"
   exit $?
@@ -44,7 +50,8 @@ done
 export DISPLAY=":$(cat "$WORK/display")"
 # The settings file of a home of its own, not the user's.
 export XDG_CONFIG_HOME="$WORK/config" XDG_DATA_HOME="$WORK/data"
-QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$decoder" "$WORK/pass.txt" \
+QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$decoder" --archive "$WORK/archive.sqlite" \
+  "$WORK/pass.txt" \
   >"$WORK/decoder.log" 2>&1 &
 pids+=($!)
 "$python" -W ignore::DeprecationWarning "$here/atspi_tree.py" 'T#010' || {

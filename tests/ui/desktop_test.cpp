@@ -32,7 +32,8 @@ enum class Display { kOffscreen, kNone };
 // The built window program with `arguments`, offscreen or without any display at all.
 const QString kUsage = QStringLiteral(
     "Usage: vesk-decoder [options] [LOG] | --kiss ADDRESS [--baud N] LOG | --aprs-is ADDRESS "
-    "--call CALL [--filter FILTER] LOG | --save-chart N FILE LOG");
+    "--call CALL [--filter FILTER] LOG | --save-chart N FILE LOG | --save-trend N FILE --archive "
+    "DB [--from T] [--to T] [--station NAME]");
 
 struct Program {
   explicit Program(const QStringList& arguments, Display display = Display::kOffscreen) {

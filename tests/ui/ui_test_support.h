@@ -88,9 +88,10 @@ class SettingsHome {
 // A main window on fake services and a fresh decoder session whose numbers are written with
 // `decimalMark`, with a settings file of its own that starts empty.
 struct Window {
-  // `clock` and `listen` stand in for the real ones when given.
-  explicit Window(char decimalMark = '.', Clock* clock = nullptr, ListenPrompt* listen = nullptr)
-      : clock_(clock), listen_(listen) {
+  // `clock`, `listen` and `archiveSettings` stand in for the real ones when given.
+  explicit Window(char decimalMark = '.', Clock* clock = nullptr, ListenPrompt* listen = nullptr,
+                  ArchiveSettingsPrompt* archiveSettings = nullptr)
+      : clock_(clock), listen_(listen), archiveSettings_(archiveSettings) {
     session.decimalMark = decimalMark;
     Start();
   }
@@ -134,11 +135,13 @@ struct Window {
     kept = std::make_unique<KeptSettings>(settingsFile);
     Platform platform{&dialog, &pointer, &events, &end, &shell, clock_, listen_};
     platform.settings = kept.get();
+    platform.archiveSettings = archiveSettings_;
     form = std::make_unique<Form1>(session, platform);
   }
 
   Clock* clock_;
   ListenPrompt* listen_;
+  ArchiveSettingsPrompt* archiveSettings_;
 };
 
 // Writes `lines` as a log with CR LF line ends into `dir`, returns its path.

@@ -28,6 +28,14 @@ QString Name(KeptSettings::Key key) {
       return QStringLiteral("decoding/sourceCall");
     case KeptSettings::Key::kLogFolder:
       return QStringLiteral("open/folder");
+    case KeptSettings::Key::kArchiveKeep:
+      return QStringLiteral("archive/keep");
+    case KeptSettings::Key::kArchiveFile:
+      return QStringLiteral("archive/file");
+    case KeptSettings::Key::kArchiveStation:
+      return QStringLiteral("archive/station");
+    case KeptSettings::Key::kArchiveClockZone:
+      return QStringLiteral("archive/clockZone");
   }
   return {};
 }

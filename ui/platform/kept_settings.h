@@ -14,15 +14,19 @@ namespace vesk::ui {
 class KeptSettings {
  public:
   enum class Key {
-    kListenSource,   // the Listen dialog's source: "tnc" or "aprs-is"
-    kListenAddress,  // its TNC address, or the one given with --kiss
-    kListenBaud,     // its baud rate
-    kListenServer,   // its APRS-IS server, or the one given with --aprs-is
-    kListenCall,     // the call to log in to the server with
-    kListenFilter,   // the server's filter
-    kListenLog,      // its LOG
-    kSourceCall,     // the source call filter; empty: every tagged line is decoded
-    kLogFolder,      // the folder of the log opened last, where the open dialog starts
+    kListenSource,      // the Listen dialog's source: "tnc" or "aprs-is"
+    kListenAddress,     // its TNC address, or the one given with --kiss
+    kListenBaud,        // its baud rate
+    kListenServer,      // its APRS-IS server, or the one given with --aprs-is
+    kListenCall,        // the call to log in to the server with
+    kListenFilter,      // the server's filter
+    kListenLog,         // its LOG
+    kSourceCall,        // the source call filter; empty: every tagged line is decoded
+    kLogFolder,         // the folder of the log opened last, where the open dialog starts
+    kArchiveKeep,       // Keep in Archive
+    kArchiveFile,       // the archive's file
+    kArchiveStation,    // the receiving station's name
+    kArchiveClockZone,  // the receiver clock's zone
   };
 
   // The settings in the file at `path`, which need not exist yet; with an empty path nothing is

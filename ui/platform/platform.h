@@ -70,6 +70,7 @@ class Clock {
 
 class KeptSettings;
 class ListenPrompt;
+class ArchiveSettingsPrompt;
 
 struct Platform {
   FileDialog* dialog = nullptr;
@@ -84,6 +85,8 @@ struct Platform {
   const StreamOptions* linkStream = nullptr;
   // What is remembered from one start to the next; nothing is when not given.
   KeptSettings* settings = nullptr;
+  // The "Archive Settings" dialog: the real one when not given.
+  ArchiveSettingsPrompt* archiveSettings = nullptr;
 };
 
 // The real services of the window system.

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+class QComboBox;
+class QLabel;
 class QPlainTextEdit;
 
 namespace vesk::ui {
@@ -18,6 +20,9 @@ class PassSummaryWindow : public QWidget {
   // Shows `text`, the summary's lines, of the log named `logName` (its file name; empty before
   // the first log); the view stays where the user scrolled it.
   void ShowSummary(const QString& text, const QString& logName);
+  // Shows the summaries of a run's passes, oldest first, with a choice of pass where there are
+  // several ("pass 2 of 3"): the newest, or the one the user chose while it was not the newest.
+  void ShowPasses(const QStringList& summaries, const QString& logName);
   [[nodiscard]] QString Summary() const;
 
  signals:
@@ -29,7 +34,13 @@ class PassSummaryWindow : public QWidget {
   void hideEvent(QHideEvent* event) override;
 
  private:
+  void PassChosen(int index);
+
+  QLabel* choiceLabel_;
+  QComboBox* choice_;
   QPlainTextEdit* text_;
+  QStringList summaries_;
+  QString logName_;
 };
 
 }  // namespace vesk::ui

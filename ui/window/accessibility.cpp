@@ -15,7 +15,8 @@
 namespace vesk::ui {
 namespace {
 
-// The frame selector: named by its accessible name (or "Frame"), its value is the entry shown.
+// The frame selector and the Archive window's choices: named by their accessible names (the
+// frame selector by "Frame" without one), their value is the entry shown.
 // The Linux accessibility bus carries no value text, so the entry is also its text, read-only,
 // as an editable combo box offers its line. Opening it shows the list of entries, which is its
 // one child as in Qt's own combo box.
@@ -148,9 +149,15 @@ QAccessibleInterface* Factory(const QString& className, QObject* object) {
   if (object == nullptr || !object->isWidgetType()) return nullptr;
   auto* widget = static_cast<QWidget*>(object);
   if (auto* link = qobject_cast<AddressLink*>(object)) return new AddressLinkInterface(link);
-  if (className == QLatin1StringView("QComboBox") &&
-      object->objectName() == QLatin1StringView("Combo1")) {
+  static const QStringList choices = {QStringLiteral("Combo1"), QStringLiteral("ArchiveChannel"),
+                                      QStringLiteral("ArchiveRange"),
+                                      QStringLiteral("ArchiveStation")};
+  if (className == QLatin1StringView("QComboBox") && choices.contains(object->objectName())) {
     return new FrameSelectorInterface(static_cast<QComboBox*>(object));
+  }
+  // The Archive window's trend: a chart, its figures in its description.
+  if (object->objectName() == QLatin1StringView("ArchiveChart")) {
+    return new QAccessibleWidget(widget, QAccessible::Chart);
   }
   if (className == QLatin1StringView("QFrame") && IsRuleLine(object)) {
     return new QAccessibleWidget(widget, QAccessible::Separator);
@@ -160,7 +167,8 @@ QAccessibleInterface* Factory(const QString& className, QObject* object) {
     return new QAccessibleWidget(widget, QAccessible::Dialog);
   }
   // A plain widget is a filler to a screen reader, even where it is a window of its own.
-  if (qobject_cast<PassSummaryWindow*>(object) != nullptr && widget->isWindow()) {
+  if (widget->isWindow() && (qobject_cast<PassSummaryWindow*>(object) != nullptr ||
+                             object->objectName() == QLatin1StringView("Archive"))) {
     return new QAccessibleWidget(widget, QAccessible::Window);
   }
   return nullptr;

@@ -96,6 +96,7 @@ Form1::Form1(DecoderSession& session, const Platform& platform, QWidget* parent)
   setFixedSize(centralWidget()->width(),
                centralWidget()->height() + menuBar()->sizeHint().height());
 
+  LoadArchivePlace();
   // The load step.
   InitChannels();
 }
@@ -170,6 +171,9 @@ void Form1::ConnectCommands() {
   connect(ui_.followLog, &QAction::triggered, this, &Form1::ToggleFollowing);
   connect(ui_.sourceCall, &QAction::triggered, this, &Form1::SourceCallCommand);
   connect(ui_.info, &QAction::triggered, this, &Form1::InfoCommand);
+  connect(ui_.archive, &QAction::triggered, this, &Form1::ArchiveCommand);
+  connect(ui_.keepInArchive, &QAction::triggered, this, &Form1::KeepInArchiveCommand);
+  connect(ui_.archiveSettings, &QAction::triggered, this, &Form1::ArchiveSettingsCommand);
 }
 
 void Form1::CentreOnScreen() {
@@ -217,18 +221,21 @@ void Form1::OpenLog(const QString& chosen) {
     return;
   }
   const std::uint64_t open = BeginOpen(chosen, followLog_);
-  auto run = std::make_unique<FollowedRun>(session_, Observers(), sideFiles_);
+  std::unique_ptr<ArchiveRunObserver> archiving;
+  auto run = std::make_unique<FollowedRun>(session_, Observers(archiving), sideFiles_);
   const RunOutcome outcome = run->Run(session_.SelectedPath, followLog_);
   // A later open command that ran while this run let pending events run has rewritten the
   // window: its status stays, and this run does not follow.
   if (!live_.IsLatest(open)) return;
   run_ = std::move(run);
+  runArchive_ = std::move(archiving);
+  NoteLeftOut();
   runPath_ = chosen;
   if (run_->Following()) {
     auto* follower = new LogFollower(*run_, this);
     follower->Start();
     TakeLive(follower);
-  } else if (!outcome.problems.empty()) {
+  } else if (!outcome.problems.empty() || archiveProblem_) {
     ShowRunStatus(chosen, outcome);
   }
 }
@@ -236,6 +243,8 @@ void Form1::OpenLog(const QString& chosen) {
 std::uint64_t Form1::BeginOpen(const QString& path, bool newestFirst) {
   // A new run ends the live source of the last one (what a followed log held back is left).
   EndLive(std::nullopt);
+  archiveProblem_.reset();
+  leftOutTold_ = false;
   session_.SelectedPath = ToLocalBytes(path);
   InitChannels();
   ShowStatus(path, {path});
@@ -260,7 +269,9 @@ void Form1::ShowStatus(const QString& text, const QList<QString>& paths) {
 void Form1::ShowRunStatus(const QString& path, const RunOutcome& outcome, const QString& suffix) {
   QStringList problems;
   QList<QString> paths;
-  for (const RunProblem& problem : outcome.problems) {
+  std::vector<RunProblem> told = outcome.problems;
+  if (archiveProblem_) told.push_back(*archiveProblem_);
+  for (const RunProblem& problem : told) {
     paths << FromLocalBytes(problem.path);
     problems << paths.back() + QStringLiteral(": ") + FromLocalBytes(problem.reason);
   }
@@ -420,14 +431,15 @@ void Form1::PassChanged() {
   if (summary_ && summary_->isVisible()) ShowPassSummary();
 }
 
-// The summary of the latest run's frames so far, or that there is none yet (before the first
+// The summaries of the latest run's passes so far, or that there is none yet (before the first
 // run, or listening before its first frame).
 void Form1::ShowPassSummary() {
-  const QString text = session_.passTally.Heard() == 0
-                           ? QStringLiteral("nothing heard yet")
-                           : FromWindows1252(PassSummaryText(session_.passTally, session_.channels,
-                                                             session_.decimalMark));
-  summary_->ShowSummary(text, QFileInfo(runPath_).fileName());
+  QStringList summaries;
+  for (const PassTally& pass : passes_.Passes()) {
+    summaries << FromWindows1252(PassSummaryText(pass, session_.channels, session_.decimalMark));
+  }
+  if (summaries.isEmpty()) summaries << QStringLiteral("nothing heard yet");
+  summary_->ShowPasses(summaries, QFileInfo(runPath_).fileName());
 }
 
 void Form1::PassSummaryCommand() {

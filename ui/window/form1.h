@@ -12,12 +12,15 @@
 #include <optional>
 #include <string_view>
 
+#include "archive/run_rows.h"
 #include "core/channels.h"
 #include "core/followed_run.h"
 #include "core/heard_time.h"
 #include "core/session.h"
 #include "live/packet_link.h"
+#include "report/passes.h"
 #include "report/side_files.h"
+#include "ui/archive/archive_settings.h"
 #include "ui/live/listen_dialog.h"
 #include "ui/live/live_control.h"
 #include "ui/platform/platform.h"
@@ -38,6 +41,8 @@ namespace vesk::ui {
 // Joins the parts of the status line: "PATH — following".
 inline const QString kDash = QStringLiteral(" \u2014 ");
 
+class ArchiveWindow;
+class BackgroundArchive;
 class ChartWidget;
 class FittedTextBox;
 class FrameListModel;
@@ -89,6 +94,17 @@ class Form1 : public QMainWindow, public RunObserver {
   // Saves the chart as shown, with its group's caption, to `path` (.png or .svg); false with
   // `error` set when the name asks for neither or the file cannot be written.
   bool SaveChart(const QString& path, QString& error);
+
+  // The station's archive: the file the runs kept store into and the Archive window reads (the
+  // remembered place, or the one the command line names for this start, which is not
+  // remembered), and the commands of its menu items.
+  void SetArchiveFile(const QString& path);
+  [[nodiscard]] const QString& ArchiveFile() const { return archiveFile_; }
+  void KeepInArchiveCommand();
+  void ArchiveSettingsCommand();
+  void ArchiveCommand();
+  // The archive's writer, once a run has been kept; null before.
+  [[nodiscard]] BackgroundArchive* ArchiveWriterThread() const { return archive_; }
 
   // Whether the window listens to a TNC (its live source ends with Stop Listening).
   [[nodiscard]] bool IsListening() const;
@@ -175,6 +191,12 @@ class Form1 : public QMainWindow, public RunObserver {
   void ShowPassSummary();
   void PassSummaryCommand();
   void SaveChartCommand();
+  void LoadArchivePlace();
+  void ArchiveFailed(const QString& path, const QString& reason);
+  // Tells the frames of the latest run left out of the archive (no zone, no time) in the status
+  // line, as the archive's problem, unless a failure is told there already.
+  void NoteLeftOut();
+  void ArchiveStored();
   [[nodiscard]] QString ChartNote() const;
   DecoderSession& session_;
   Platform platform_;
@@ -189,17 +211,30 @@ class Form1 : public QMainWindow, public RunObserver {
   qint64 progressShownAt_ = -1;  // ms into the run; -1 while none is shown
   QString runPath_;              // and of the latest run, whose log may be followed
 
-  // What every run of the window tells: the window, and the pass tally that the pass summary
-  // reads.
-  [[nodiscard]] RunObservers Observers() { return {this, &session_.passTally}; }
+  // What every run of the window tells: the window, the passes that the pass summary reads, and
+  // the archive's glue when Keep in Archive is on, made into `archiving`, which must live as long
+  // as the run.
+  [[nodiscard]] RunObservers Observers(std::unique_ptr<ArchiveRunObserver>& archiving);
   // The latest run, kept for following its log.
   bool followLog_ = false;
+  // The latest run's archive glue, which it holds until it is destroyed: declared before it.
+  std::unique_ptr<ArchiveRunObserver> runArchive_;  // null while Keep in Archive was off
   std::unique_ptr<FollowedRun> run_;
   ListenSettings listenSettings_;  // the dialog's fields, kept until the program ends
   std::size_t framesBefore_ = 0;   // at the start of a look
   int selectedBefore_ = -1;
 
+  // The latest run's frames as they arrived, pass by pass, for the pass summary.
+  PassTallies passes_{std::int64_t{kDefaultPassGapMinutes} * 60000};
   PassSummaryWindow* summary_ = nullptr;
+
+  // The station's archive.
+  ArchivePlace archivePlace_;
+  QString archiveFile_;
+  BackgroundArchive* archive_ = nullptr;
+  ArchiveWindow* archiveWindow_ = nullptr;
+  std::optional<RunProblem> archiveProblem_;  // of the latest run, told with its side files'
+  bool leftOutTold_ = false;                  // archiveProblem_ tells frames left out
 
   Form1Controls ui_;
   FrameListModel* frameListModel_ = nullptr;

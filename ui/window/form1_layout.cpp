@@ -169,6 +169,9 @@ void BuildMenus(QMainWindow& window, Form1Controls& c) {
   c.saveChart = file->addAction(QStringLiteral("Save &Chart\u2026"));
   c.saveChart->setObjectName(QStringLiteral("MenuSaveChart"));
   c.saveChart->setEnabled(false);
+  // The station's archive, beyond the design: its window, whatever the window has run.
+  c.archive = file->addAction(QStringLiteral("A&rchive\u2026"));
+  c.archive->setObjectName(QStringLiteral("MenuArchive"));
   c.fileExit = file->addAction(QStringLiteral("E&xit"));
   c.fileExit->setObjectName(QStringLiteral("MenuFileExit"));
   c.fileExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -191,6 +194,13 @@ void BuildMenus(QMainWindow& window, Form1Controls& c) {
   // Kept from one start to the next, unlike the switches.
   c.sourceCall = settings->addAction(QStringLiteral("Source &Call\u2026"));
   c.sourceCall->setObjectName(QStringLiteral("MenuSourceCall"));
+  // Beyond the design: remembered in the settings file, off until switched on.
+  c.keepInArchive = settings->addAction(QStringLiteral("Keep in &Archive"));
+  c.keepInArchive->setObjectName(QStringLiteral("MenuKeepInArchive"));
+  c.keepInArchive->setCheckable(true);
+  c.keepInArchive->setChecked(false);
+  c.archiveSettings = settings->addAction(QStringLiteral("Archive &Settings\u2026"));
+  c.archiveSettings->setObjectName(QStringLiteral("MenuArchiveSettings"));
 
   // A title without items: a command of its own on the menu bar.
   c.info = bar->addAction(QStringLiteral("&Info"));

@@ -53,12 +53,15 @@ struct Form1Controls {
   QAction* stopListening = nullptr;  // MenuStopListening
   QAction* passSummary = nullptr;    // MenuPassSummary
   QAction* saveChart = nullptr;      // MenuSaveChart
+  QAction* archive = nullptr;        // MenuArchive
   QAction* fileExit = nullptr;       // MenuFileExit
   QAction* writeRawFile = nullptr;
   QAction* writeTlmFile = nullptr;
   QAction* followLog = nullptr;
-  QAction* sourceCall = nullptr;  // MenuSourceCall
-  QAction* info = nullptr;        // MnuInfo
+  QAction* keepInArchive = nullptr;    // MenuKeepInArchive
+  QAction* archiveSettings = nullptr;  // MenuArchiveSettings
+  QAction* sourceCall = nullptr;       // MenuSourceCall
+  QAction* info = nullptr;             // MnuInfo
 };
 
 // Builds the window's layout on `window`: a client area of the layout's size with every control

@@ -11,6 +11,7 @@
 #include "live/aprs_is_link.h"
 #include "live/kiss_link.h"
 #include "live/link_status.h"
+#include "ui/archive/background_archive.h"
 #include "ui/chart/channel_chart.h"
 #include "ui/chart/chart_widget.h"
 #include "ui/live/listen_dialog.h"
@@ -96,6 +97,11 @@ void Form1::TakeAppended(const FollowedRun::Appended& appended) {
     const int ch = ui_.channelChoice->checkedId();
     if (ch >= 0) ExtendChannelChart(*ui_.chart, session_, ch, before);
     PassChanged();
+  }
+  // A look is one transaction of the archive at most.
+  if (runArchive_ && archive_) {
+    archive_->Commit();
+    NoteLeftOut();
   }
   // A change of how the source stands, its end included, is told by the source.
   const LiveSource* source = live_.Source();
@@ -198,7 +204,8 @@ void Form1::ListenThrough(std::unique_ptr<PacketLink> link, const QString& log) 
   // shown: the previous log's would look like one heard.
   const std::uint64_t open = BeginOpen(path, true);
   frameView_->Clear();
-  auto run = std::make_unique<FollowedRun>(session_, Observers(), sideFiles_);
+  std::unique_ptr<ArchiveRunObserver> archiving;
+  auto run = std::make_unique<FollowedRun>(session_, Observers(archiving), sideFiles_);
   auto* listener = new TncListener(std::move(link), session_.SelectedPath, *run, this);
   const RunOutcome outcome = listener->Start();
   if (!live_.IsLatest(open) || !listener->Active()) {
@@ -208,6 +215,8 @@ void Form1::ListenThrough(std::unique_ptr<PacketLink> link, const QString& log) 
     return;
   }
   run_ = std::move(run);
+  runArchive_ = std::move(archiving);
+  NoteLeftOut();
   runPath_ = path;
   TakeLive(listener);
 }

@@ -2,6 +2,7 @@
 // the chart saved as a picture through the save dialog.
 #include <QAccessible>
 #include <QChart>
+#include <QComboBox>
 #include <QFile>
 #include <QGraphicsLayout>
 #include <QHelpEvent>
@@ -30,8 +31,9 @@ class PassTest : public QObject {
     Window w;
     QStringList items;
     for (QAction* item : w.Find<QMenu>("MnuFile")->actions()) items << item->objectName();
-    QCOMPARE(items, QStringList({"MenuTextFileOpen", "MenuListen", "MenuStopListening",
-                                 "MenuPassSummary", "MenuSaveChart", "MenuFileExit"}));
+    QCOMPARE(items,
+             QStringList({"MenuTextFileOpen", "MenuListen", "MenuStopListening", "MenuPassSummary",
+                          "MenuSaveChart", "MenuArchive", "MenuFileExit"}));
     QCOMPARE(w.Action("MenuPassSummary")->text(), QStringLiteral("Pass &Summary\u2026"));
     QCOMPARE(w.Action("MenuSaveChart")->text(), QStringLiteral("Save &Chart\u2026"));
   }
@@ -80,6 +82,57 @@ class PassTest : public QObject {
     w.form->LookAtFollowedLog();
     QVERIFY(summary->Summary().contains(QStringLiteral("frames heard 3   missed 2")));
     QVERIFY(summary->Summary().contains(QStringLiteral("span 00:01:00")));
+  }
+
+  // A log of several passes: the newest shown, the others to choose; a chosen older pass stays
+  // shown while the log grows, the newest is followed.
+  void theSummaryOffersEachPassOfTheLog() {
+    QTemporaryDir dir;
+    const QString log =
+        test::WriteLog(dir, "day.txt",
+                       {"2026-12-24T09:00:00Z VESK>APRS:T#001,125,040,030,010,100,10100000",
+                        "2026-12-24T09:00:30Z VESK>APRS:T#002,120,040,030,010,100,10100000",
+                        "2026-12-24T10:35:00Z VESK>APRS:T#120,130,040,030,010,100,10100000"});
+    Window w;
+    w.Action("FollowLog")->trigger();
+    w.Open(log);
+    w.Action("MenuPassSummary")->trigger();
+    auto* summary = w.form->findChild<PassSummaryWindow*>("PassSummary");
+    auto* choice = summary->findChild<QComboBox*>("PassSummaryChoice");
+    QVERIFY(choice->isVisible());
+    QCOMPARE(choice->count(), 2);
+    QCOMPARE(choice->currentText(), QStringLiteral("pass 2 of 2"));
+    QVERIFY(summary->Summary().startsWith(QStringLiteral("first  2026-12-24T10:35:00Z")));
+    QVERIFY(summary->Summary().contains(QStringLiteral("frames heard 1   missed 0")));
+
+    const auto append = [&](const char* line) {
+      QFile file(log);
+      QVERIFY(file.open(QIODevice::Append));
+      file.write(line);
+      file.close();
+      w.form->LookAtFollowedLog();
+    };
+    append("2026-12-24T10:35:30Z VESK>APRS:T#121,130,040,030,010,100,10100000\r\n");
+    QVERIFY(summary->Summary().contains(QStringLiteral("frames heard 2   missed 0")));
+
+    choice->setCurrentIndex(0);
+    emit choice->activated(0);
+    QVERIFY(summary->Summary().contains(QStringLiteral("span 00:00:30")));
+    QVERIFY(summary->Summary().startsWith(QStringLiteral("first  2026-12-24T09:00:00Z")));
+    append("2026-12-24T12:10:00Z VESK>APRS:T#240,130,040,030,010,100,10100000\r\n");
+    QCOMPARE(choice->count(), 3);
+    QCOMPARE(choice->currentText(), QStringLiteral("pass 1 of 3"));
+    QVERIFY(summary->Summary().startsWith(QStringLiteral("first  2026-12-24T09:00:00Z")));
+
+    choice->setCurrentIndex(2);
+    emit choice->activated(2);
+    append("2026-12-24T13:45:00Z VESK>APRS:T#360,130,040,030,010,100,10100000\r\n");
+    QCOMPARE(choice->currentText(), QStringLiteral("pass 4 of 4"));
+    QVERIFY(summary->Summary().startsWith(QStringLiteral("first  2026-12-24T13:45:00Z")));
+
+    // One pass again: nothing to choose.
+    w.Open(test::WriteLog(dir, "one.txt", test::ThreeFrames()));
+    QVERIFY(!choice->isVisible());
   }
 
   // Esc and Ctrl+W close it; it is a window to a screen reader; while it is shown, the chart's

@@ -1,0 +1,401 @@
+// The station's archive in the window: Keep in Archive and its settings across a restart, the
+// runs' frames stored off the window's thread, the Archive window's chart and table, its Save
+// Chart, and --save-trend without a display.
+#include <QComboBox>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolTip>
+
+#include <optional>
+
+#include "tests/ui/ui_test_support.h"
+#include "ui/archive/archive_settings.h"
+#include "ui/archive/archive_window.h"
+#include "ui/archive/background_archive.h"
+#include "ui/archive/trend_chart.h"
+
+namespace vesk::ui {
+namespace {
+
+using test::Window;
+
+// Answers Archive Settings with `answer` (nothing: a cancel) and records what it was shown.
+class FakeArchivePrompt : public ArchiveSettingsPrompt {
+ public:
+  std::optional<ArchivePlace> Ask(const ArchivePlace& place, FileDialog& /*dialog*/,
+                                  QWidget* /*owner*/) override {
+    shown.push_back(place);
+    return answer;
+  }
+  std::optional<ArchivePlace> answer;
+  std::vector<ArchivePlace> shown;
+};
+
+// Two passes an hour apart: three frames from 12 V to 12.8 V, then two from 11 V to 13 V with
+// one frame missed between them.
+const std::vector<std::string> kTwoPasses = {
+    "2026-12-01T10:00:00Z VESK>APRS:T#001,120,040,030,010,100,10100000",
+    "2026-12-01T10:00:30Z VESK>APRS:T#002,124,040,030,010,100,10100000",
+    "2026-12-01T10:01:00Z VESK>APRS:T#003,128,040,030,010,100,10100000",
+    "2026-12-01T11:00:00Z VESK>APRS:T#010,110,050,030,010,100,10100000",
+    "2026-12-01T11:00:30Z VESK>APRS:T#012,130,070,030,010,100,10100000",
+};
+
+constexpr std::int64_t kDecemberSecond = 1796169600000;  // 2026-12-02T00:00:00Z
+
+QStringList Row(const QTableView& table, int row) {
+  QStringList cells;
+  for (int c = 0; c < table.model()->columnCount(); ++c) {
+    cells << table.model()->index(row, c).data().toString();
+  }
+  return cells;
+}
+
+}  // namespace
+
+class ArchiveTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir dir_;
+  FakeArchivePrompt prompt_;
+
+  // A window that keeps its runs in `archive` as the station DK0GS.
+  std::unique_ptr<Window> Keeping(const QString& archive) {
+    auto w = std::make_unique<Window>('.', nullptr, nullptr, &prompt_);
+    prompt_.answer = ArchivePlace{false, archive, QStringLiteral("DK0GS"), QString()};
+    w->Action("MenuArchiveSettings")->trigger();
+    w->Action("MenuKeepInArchive")->trigger();
+    return w;
+  }
+
+  // Opens `log` in `w` and waits until its frames are stored.
+  static void RunKept(Window& w, const QString& log) {
+    w.Open(log);
+    QVERIFY(w.form->ArchiveWriterThread());
+    w.form->ArchiveWriterThread()->Drain();
+  }
+
+  ArchiveWindow* OpenArchiveWindow(Window& w) {
+    w.Action("MenuArchive")->trigger();
+    auto* window = w.form->findChild<ArchiveWindow*>(QStringLiteral("Archive"));
+    if (window == nullptr) return nullptr;
+    window->SetClock([] { return kDecemberSecond; });
+    window->Refill();
+    return window;
+  }
+
+ private slots:
+  void keepInArchiveAndItsSettingsAreRememberedAcrossARestart() {
+    const QString kept = dir_.filePath(QStringLiteral("kept.sqlite"));
+    Window w('.', nullptr, nullptr, &prompt_);
+    QVERIFY(!w.Action("MenuKeepInArchive")->isChecked());
+    QCOMPARE(w.Action("MenuKeepInArchive")->text(), QStringLiteral("Keep in &Archive"));
+    QCOMPARE(w.Action("MenuArchiveSettings")->text(), QStringLiteral("Archive &Settings\u2026"));
+    QCOMPARE(w.form->ArchiveFile(),
+             QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+                 QStringLiteral("/archive.sqlite"));
+    QVERIFY(w.form->ArchiveFile().startsWith(qEnvironmentVariable("XDG_DATA_HOME")));
+    w.Action("MenuKeepInArchive")->trigger();
+    prompt_.answer = ArchivePlace{false, kept, QStringLiteral("DK0GS"), QStringLiteral("+01:00")};
+    w.Action("MenuArchiveSettings")->trigger();
+    QCOMPARE(w.form->ArchiveFile(), kept);
+    // The command line's archive is this start's only.
+    w.form->SetArchiveFile(dir_.filePath(QStringLiteral("other.sqlite")));
+
+    w.Restart();
+    QVERIFY(w.Action("MenuKeepInArchive")->isChecked());
+    QCOMPARE(w.form->ArchiveFile(), kept);
+    prompt_.shown.clear();
+    prompt_.answer.reset();  // a cancel changes nothing
+    w.Action("MenuArchiveSettings")->trigger();
+    QCOMPARE(prompt_.shown.size(), std::size_t{1});
+    QCOMPARE(prompt_.shown[0].station, QStringLiteral("DK0GS"));
+    QCOMPARE(prompt_.shown[0].clockZone, QStringLiteral("+01:00"));
+    QCOMPARE(prompt_.shown[0].file, kept);
+    w.Action("MenuKeepInArchive")->trigger();
+    w.Restart();
+    QVERIFY(!w.Action("MenuKeepInArchive")->isChecked());
+    QCOMPARE(w.form->ArchiveFile(), kept);
+  }
+
+  void theArchiveWindowChartsAndListsTheKeptPasses() {
+    const QString archive = dir_.filePath(QStringLiteral("two.sqlite"));
+    const auto w = Keeping(archive);
+    RunKept(*w, test::WriteLog(dir_, QStringLiteral("two.txt"), kTwoPasses));
+    ArchiveWindow* window = OpenArchiveWindow(*w);
+    QVERIFY(window);
+    QVERIFY(window->isVisible());
+    QVERIFY(!window->isModal());
+
+    auto* table = window->findChild<QTableView*>(QStringLiteral("ArchivePasses"));
+    QCOMPARE(table->model()->rowCount(), 2);
+    QCOMPARE(Row(*table, 0), QStringList({"2026-12-01T11:00:00Z", "00:00:30", "DK0GS", "2", "1",
+                                          "33.3 %", "11", "12", "13"}));
+    QCOMPARE(Row(*table, 1), QStringList({"2026-12-01T10:00:00Z", "00:01:00", "DK0GS", "3", "0",
+                                          "0.0 %", "12", "12.4", "12.8"}));
+    QCOMPARE(table->model()->headerData(7, Qt::Horizontal).toString(), QStringLiteral("Mean (V)"));
+
+    auto* chart = window->findChild<TrendChart*>(QStringLiteral("ArchiveChart"));
+    QCOMPARE(chart->Caption(), QStringLiteral("Bus Voltage (V) per pass"));
+    QCOMPARE(chart->Passes().size(), std::size_t{2});
+    QCOMPARE(static_cast<float>(chart->Passes()[0].mean), 12.4f);  // the values are floats
+    QCOMPARE(chart->Passes()[1].min, 11.0);
+    QCOMPARE(chart->Passes()[1].max, 13.0);
+    QCOMPARE(chart->ValueLabels().first(), QStringLiteral("11.0"));
+    QCOMPARE(chart->ValueLabels().last(), QStringLiteral("13.0"));
+
+    // Pointing at a pass tells its figures; selecting a row marks its pass. Over the last day the
+    // two passes stand apart.
+    auto* range = window->findChild<QComboBox*>(QStringLiteral("ArchiveRange"));
+    range->setCurrentIndex(ArchiveWindow::kDay);
+    QCOMPARE(chart->PassAt(chart->PointOf(0)), std::optional<int>(0));
+    QHelpEvent help(QEvent::ToolTip, chart->PointOf(1), chart->mapToGlobal(chart->PointOf(1)));
+    QCoreApplication::sendEvent(chart, &help);
+    QCOMPARE(QToolTip::text(),
+             QStringLiteral("2026-12-01T11:00:00Z, DK0GS: 2 frames, missed 1, "
+                            "loss 33.3 %; Bus Voltage min 11, mean 12, max 13 V"));
+    table->selectRow(0);
+    QCOMPARE(chart->MarkedPass(), 1);
+    table->selectRow(1);
+    QCOMPARE(chart->MarkedPass(), 0);
+
+    // The channel and the range choices, and the time axis's format for each range.
+    auto* channel = window->findChild<QComboBox*>(QStringLiteral("ArchiveChannel"));
+    QCOMPARE(channel->itemText(1), QStringLiteral("Solar Current"));
+    channel->setCurrentIndex(1);
+    QCOMPARE(chart->Caption(), QStringLiteral("Solar Current (mA) per pass"));
+    QCOMPARE(Row(*table, 0).mid(6), QStringList({"100", "120", "140"}));
+    const struct {
+      int range;
+      QString pattern;
+    } formats[] = {{ArchiveWindow::kDay, QStringLiteral("^\\d\\d:\\d\\d$")},
+                   {ArchiveWindow::kWeek, QStringLiteral("^\\d\\d-\\d\\d \\d\\d:\\d\\d$")},
+                   {ArchiveWindow::kMonth, QStringLiteral("^2026-\\d\\d-\\d\\d$")},
+                   {ArchiveWindow::kEverything, QStringLiteral("^\\d\\d:\\d\\d$")}};
+    for (const auto& format : formats) {
+      range->setCurrentIndex(format.range);
+      QVERIFY(!chart->TimeLabels().isEmpty());
+      for (const QString& label : chart->TimeLabels()) {
+        QVERIFY2(QRegularExpression(format.pattern).match(label).hasMatch(), qPrintable(label));
+      }
+      QCOMPARE(table->model()->rowCount(), 2);
+    }
+    // Neither pass lies within the day before 2026-12-03.
+    window->SetClock([] { return kDecemberSecond + 86400000; });
+    range->setCurrentIndex(ArchiveWindow::kDay);
+    QCOMPARE(table->model()->rowCount(), 0);
+    QCOMPARE(window->findChild<QLabel*>(QStringLiteral("ArchiveStatus"))->text(),
+             QStringLiteral("no passes in this range"));
+
+    auto* station = window->findChild<QComboBox*>(QStringLiteral("ArchiveStation"));
+    QCOMPARE(station->count(), 2);
+    QCOMPARE(station->itemText(1), QStringLiteral("DK0GS"));
+  }
+
+  void theArchiveWindowSavesItsChart() {
+    const auto w = Keeping(dir_.filePath(QStringLiteral("save.sqlite")));
+    RunKept(*w, test::WriteLog(dir_, QStringLiteral("save.txt"), kTwoPasses));
+    ArchiveWindow* window = OpenArchiveWindow(*w);
+    QVERIFY(window);
+    auto* chart = window->findChild<TrendChart*>(QStringLiteral("ArchiveChart"));
+    auto* save = window->findChild<QPushButton*>(QStringLiteral("ArchiveSaveChart"));
+    QCOMPARE(save->text(), QStringLiteral("Save &Chart\u2026"));
+
+    const QString png = dir_.filePath(QStringLiteral("trend.png"));
+    w->dialog.answers = {png};
+    save->click();
+    QCOMPARE(w->dialog.shown.back().FileName, QStringLiteral("trend-channel1.png"));
+    QCOMPARE(w->dialog.shown.back().Action, 2);
+    const QImage image(png);
+    QCOMPARE(image.size(), chart->size() * 2);
+
+    const QString svg = dir_.filePath(QStringLiteral("trend.svg"));
+    w->dialog.answers = {svg};
+    save->click();
+    const QByteArray drawn = test::ReadAll(svg);
+    QVERIFY(drawn.startsWith("<?xml"));
+    QVERIFY(drawn.contains("Bus Voltage (V) per pass"));
+
+    const QString folder = dir_.filePath(QStringLiteral("missing/trend.png"));
+    w->dialog.answers = {folder};
+    save->click();
+    QVERIFY(window->findChild<QLabel*>(QStringLiteral("ArchiveStatus"))->text().startsWith(folder));
+  }
+
+  void theArchiveWindowIsKeptCurrentWhileFollowing() {
+    const auto w = Keeping(dir_.filePath(QStringLiteral("follow.sqlite")));
+    w->Action("FollowLog")->trigger();
+    const QString log = test::WriteLog(dir_, QStringLiteral("follow.txt"), kTwoPasses);
+    RunKept(*w, log);
+    ArchiveWindow* window = OpenArchiveWindow(*w);
+    QVERIFY(window);
+    auto* table = window->findChild<QTableView*>(QStringLiteral("ArchivePasses"));
+    QCOMPARE(table->model()->rowCount(), 2);
+    QFile file(log);
+    QVERIFY(file.open(QIODevice::Append));
+    file.write("2026-12-01T12:30:00Z VESK>APRS:T#020,125,040,030,010,100,10100000\r\n");
+    file.close();
+    w->form->LookAtFollowedLog();
+    QTRY_COMPARE(table->model()->rowCount(), 3);
+    QCOMPARE(Row(*table, 0).first(), QStringLiteral("2026-12-01T12:30:00Z"));
+  }
+
+  // Archive Settings naming another file while a run follows: the frames from then on go there.
+  void anotherFileTakesTheFollowedFramesFromThenOn() {
+    const QString first = dir_.filePath(QStringLiteral("first.sqlite"));
+    const QString second = dir_.filePath(QStringLiteral("second.sqlite"));
+    const auto w = Keeping(first);
+    w->Action("FollowLog")->trigger();
+    const QString log = test::WriteLog(dir_, QStringLiteral("moved.txt"), kTwoPasses);
+    RunKept(*w, log);
+    prompt_.answer = ArchivePlace{false, second, QStringLiteral("DK0GS"), QString()};
+    w->Action("MenuArchiveSettings")->trigger();
+    QFile file(log);
+    QVERIFY(file.open(QIODevice::Append));
+    file.write("2026-12-01T12:30:00Z VESK>APRS:T#020,125,040,030,010,100,10100000\r\n");
+    file.close();
+    w->form->LookAtFollowedLog();
+    w->form->ArchiveWriterThread()->Drain();
+    ArchiveWindow* window = OpenArchiveWindow(*w);
+    QVERIFY(window);
+    auto* table = window->findChild<QTableView*>(QStringLiteral("ArchivePasses"));
+    QCOMPARE(table->model()->rowCount(), 1);
+    QCOMPARE(Row(*table, 0).first(), QStringLiteral("2026-12-01T12:30:00Z"));
+    window->SetFile(first);
+    QCOMPARE(table->model()->rowCount(), 2);
+  }
+
+  void anArchiveThatCannotBeWrittenIsToldAndTheRunGoesOn() {
+    const QString notArchive = dir_.filePath(QStringLiteral("notes.sqlite"));
+    QFile file(notArchive);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("shopping list\n");
+    file.close();
+    const auto w = Keeping(notArchive);
+    const QString log = test::WriteLog(dir_, QStringLiteral("kept.txt"), kTwoPasses);
+    w->Open(log);
+    QCOMPARE(w->Find<QComboBox>("Combo1")->count(), 5);
+    QTRY_COMPARE(w->Text("Text4"), notArchive + QStringLiteral(": not a VESK archive"));
+    QCOMPARE(test::ReadAll(notArchive), QByteArray("shopping list\n"));
+    QVERIFY(QFile::exists(dir_.filePath(QStringLiteral("kept.tlm"))));
+  }
+
+  // Clock times are kept only in the zone the settings give; without it they are told, as are
+  // frames without a time.
+  void framesWithoutAnInstantAreLeftOutAndTold() {
+    const QString archive = dir_.filePath(QStringLiteral("zone.sqlite"));
+    const auto w = Keeping(archive);
+    const QString log =
+        test::WriteLog(dir_, QStringLiteral("clock.txt"),
+                       {"2026-12-01 10:00:00 VESK>APRS:T#001,120,040,030,010,100,10100000",
+                        "2026-12-01 10:00:30 VESK>APRS:T#002,124,040,030,010,100,10100000",
+                        "VESK>APRS:T#003,128,040,030,010,100,10100000"});
+    RunKept(*w, log);
+    QCOMPARE(w->Text("Text4"),
+             archive + QStringLiteral(": 2 frames left out of the archive: their times have no "
+                                      "zone; set the clock zone in Archive Settings, 1 frame "
+                                      "left out of the archive: it has no time"));
+    prompt_.answer =
+        ArchivePlace{false, archive, QStringLiteral("DK0GS"), QStringLiteral("+01:00")};
+    w->Action("MenuArchiveSettings")->trigger();
+    RunKept(*w, log);
+    QCOMPARE(w->Text("Text4"),
+             archive + QStringLiteral(": 1 frame left out of the archive: it has no time"));
+    ArchiveWindow* window = OpenArchiveWindow(*w);
+    QVERIFY(window);
+    window->findChild<QComboBox*>(QStringLiteral("ArchiveRange"))
+        ->setCurrentIndex(ArchiveWindow::kEverything);
+    auto* table = window->findChild<QTableView*>(QStringLiteral("ArchivePasses"));
+    QCOMPARE(table->model()->rowCount(), 1);
+    // The receiver's clock one hour east of UTC: 10:00 is 09:00Z.
+    QCOMPARE(Row(*table, 0).first(), QStringLiteral("2026-12-01T09:00:00Z"));
+  }
+
+  void withoutKeepInArchiveNothingIsStored() {
+    Window w;
+    w.Open(test::WriteLog(dir_, QStringLiteral("plain.txt"), kTwoPasses));
+    QCOMPARE(w.Find<QComboBox>("Combo1")->count(), 5);
+    QVERIFY(!w.form->ArchiveWriterThread());
+    QVERIFY(!QFile::exists(w.form->ArchiveFile()));
+  }
+
+  void saveTrendDrawsWithoutADisplay_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("error");
+    const QString db = dir_.filePath(QStringLiteral("trend.sqlite"));
+    const QString png = dir_.filePath(QStringLiteral("saved.png"));
+    const QString svg = dir_.filePath(QStringLiteral("saved.svg"));
+    QTest::newRow("png") << QStringList{"--save-trend", "1", png, "--archive", db} << 0 << "";
+    QTest::newRow("svg, a station over a day")
+        << QStringList{"--save-trend", "5",          svg,    "--archive", db, "--station", "DK0GS",
+                       "--from",       "2026-12-01", "--to", "2026-12-02"}
+        << 0 << "";
+    QTest::newRow("no such archive")
+        << QStringList{"--save-trend", "1", png, "--archive", dir_.filePath("none.sqlite")} << 1
+        << "none.sqlite: no such archive";
+    QTest::newRow("no pass in the range")
+        << QStringList{"--save-trend", "1", png, "--archive", db, "--from", "2027-01-01"} << 1
+        << "no passes in the range";
+    QTest::newRow("picture not written")
+        << QStringList{"--save-trend", "1", dir_.filePath("missing/x.png"), "--archive", db} << 1
+        << "missing/x.png: ";
+    QTest::newRow("channel 6") << QStringList{"--save-trend", "6", png, "--archive", db} << 2
+                               << "the channel of --save-trend is one of 1 to 5";
+    QTest::newRow("no archive") << QStringList{"--save-trend", "1", png} << 2
+                                << "--save-trend reads the archive --archive names";
+    QTest::newRow("bad time") << QStringList{"--save-trend",    "1", png, "--archive", db, "--to",
+                                             "2026-12-01T12:00"}
+                              << 2 << "--to takes YYYY-MM-DD or an instant with its zone";
+    QTest::newRow("not a picture") << QStringList{"--save-trend", "1", "x.jpg", "--archive", db}
+                                   << 2 << "the trend is saved as a .png or an .svg file";
+    QTest::newRow("station without the trend") << QStringList{"--station", "DK0GS"} << 2
+                                               << "--from, --to and --station go with --save-trend";
+  }
+
+  void saveTrendDrawsWithoutADisplay() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, error);
+    const QString db = dir_.filePath(QStringLiteral("trend.sqlite"));
+    if (!QFile::exists(db)) {
+      const auto w = Keeping(db);
+      RunKept(*w, test::WriteLog(dir_, QStringLiteral("trend.txt"), kTwoPasses));
+    }
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+      env.remove(QString::fromLatin1(name));
+    }
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(VESK_DECODER_PATH), arguments);
+    QVERIFY(program.waitForFinished(30000));
+    const QString stdErr = QString::fromLocal8Bit(program.readAllStandardError());
+    QCOMPARE(program.exitCode(), status);
+    if (status == 0) {
+      const QString picture = arguments[2];
+      if (picture.endsWith(QStringLiteral(".png"))) {
+        QVERIFY(!QImage(picture).isNull());
+      } else {
+        QVERIFY(test::ReadAll(picture).contains("TX Temp"));
+      }
+    } else {
+      QVERIFY2(stdErr.contains(error), qPrintable(stdErr));
+    }
+  }
+};
+
+}  // namespace vesk::ui
+
+QTEST_MAIN(vesk::ui::ArchiveTest)
+#include "archive_test.moc"

@@ -1,0 +1,348 @@
+#include "ui/archive/archive_window.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "archive/sqlite_store.h"
+#include "core/heard_time.h"
+#include "core/number_text.h"
+#include "ui/archive/pass_table.h"
+#include "ui/chart/chart_picture.h"
+#include "ui/look/text_codec.h"
+#include "ui/look/twips_colours_fonts.h"
+
+namespace vesk::ui {
+namespace {
+
+constexpr std::int64_t kDayMs = 24 * 3600 * 1000;
+
+// What the chart shows, in words, for a screen reader: "450 passes from 2026-01-01T00:00:00Z to
+// 2026-01-30T14:55:00Z, their means from 12.26333 to 12.71667 V".
+QString TrendDescription(const std::vector<PassFigures>& passes, int ch, const ChannelDef& def,
+                         char mark) {
+  if (passes.empty()) return QStringLiteral("no passes");
+  const QString first = FromLocalBytes(HeardTimeText(passes.front().first));
+  QString text = passes.size() == 1
+                     ? QStringLiteral("1 pass at %1").arg(first)
+                     : QStringLiteral("%1 passes from %2 to %3")
+                           .arg(passes.size())
+                           .arg(first, FromLocalBytes(HeardTimeText(passes.back().first)));
+  std::optional<double> low, high;
+  for (const TrendPass& pass : TrendPassesOf(passes, ch)) {
+    if (!pass.values) continue;
+    low = std::min(low.value_or(pass.mean), pass.mean);
+    high = std::max(high.value_or(pass.mean), pass.mean);
+  }
+  if (low) {
+    text += QStringLiteral(", their means from %1 to %2")
+                .arg(FromWindows1252(GeneralText(*low, 7, mark)),
+                     FromWindows1252(GeneralText(*high, 7, mark)));
+    if (!def.Unit.empty()) text += u' ' + FromWindows1252(def.Unit);
+  }
+  return text;
+}
+
+QLabel* Caption(const QString& text, QWidget* buddy, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setBuddy(buddy);
+  return label;
+}
+
+}  // namespace
+
+std::vector<TrendPass> TrendPassesOf(const std::vector<PassFigures>& passes, int channel) {
+  std::vector<TrendPass> trend;
+  trend.reserve(passes.size());
+  for (const PassFigures& pass : passes) {
+    const ChannelFigures& figures = pass.channels[static_cast<std::size_t>(channel)];
+    TrendPass point;
+    point.startMs = pass.first.Milliseconds();
+    point.values = pass.Undamaged() > 0;
+    if (point.values) {
+      point.min = figures.min;
+      point.mean = figures.Mean(pass.Undamaged());
+      point.max = figures.max;
+    }
+    trend.push_back(point);
+  }
+  return trend;
+}
+
+std::pair<std::int64_t, std::int64_t> ChartSpan(const TimeRange& range,
+                                                const std::vector<PassFigures>& passes) {
+  std::int64_t first = 0;
+  std::int64_t last = 0;
+  if (!passes.empty()) {
+    first = passes.front().first.Milliseconds();
+    last = first;
+    for (const PassFigures& pass : passes) {
+      first = std::min(first, pass.first.Milliseconds());
+      last = std::max(last, pass.first.Milliseconds());
+    }
+  }
+  std::int64_t from = range.fromMs.value_or(first);
+  std::int64_t to = range.toMs.value_or(last);
+  if (!range.fromMs && !range.toMs) {
+    // Room on either side, so that the first and the last pass are not drawn on the frame.
+    const std::int64_t margin = std::max<std::int64_t>((to - from) / 40, 1800 * 1000);
+    from -= margin;
+    to += margin;
+  }
+  if (to <= from) {
+    from -= kDayMs / 2;
+    to = from + kDayMs;
+  }
+  return {from, to};
+}
+
+QString TrendCaption(const ChannelDef& channel) {
+  QString caption = FromWindows1252(channel.Name).trimmed();
+  if (!channel.Unit.empty()) caption += QStringLiteral(" (%1)").arg(FromWindows1252(channel.Unit));
+  return caption + QStringLiteral(" per pass");
+}
+
+bool SaveTrend(const std::string& archive, const ArchiveQuery& query, int channel,
+               const ChannelTable& channels, char decimalMark, const QString& path,
+               QString& error) {
+  const std::optional<PictureFormat> format = PictureFormatOf(path);
+  std::string why;
+  const std::unique_ptr<SqliteStore> store =
+      SqliteStore::Open(archive, SqliteStore::Mode::kRead, why);
+  std::vector<PassFigures> passes;
+  if (!format) {
+    error = QStringLiteral("a chart is saved as a .png or an .svg picture");
+  } else if (!store || !ArchivePasses(*store, query, passes, why)) {
+    error = FromLocalBytes(archive) + QStringLiteral(": ") + FromLocalBytes(why);
+  } else if (passes.empty()) {
+    error = FromLocalBytes(archive) + QStringLiteral(": no passes in the range");
+  }
+  if (!error.isEmpty()) return false;
+  TrendChart chart(decimalMark);
+  chart.setFont(WindowFont());
+  chart.resize(chart.sizeHint());
+  const ChannelDef& def = channels[static_cast<std::size_t>(channel)];
+  const auto [from, to] = ChartSpan(query.range, passes);
+  QString caption = TrendCaption(def);
+  if (query.station) caption += QStringLiteral(", ") + FromLocalBytes(*query.station);
+  chart.SetTrend(caption, FromWindows1252(def.Unit), TrendPassesOf(passes, channel), from, to);
+  if (!SaveChartPicture(chart, caption, path, *format, error)) {
+    error = path + QStringLiteral(": ") + error;
+    return false;
+  }
+  return true;
+}
+
+ArchiveWindow::ArchiveWindow(const ChannelTable& channels, char decimalMark, FileDialog& dialog,
+                             QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      channels_(channels),
+      decimalMark_(decimalMark),
+      dialog_(dialog),
+      now_([] { return QDateTime::currentMSecsSinceEpoch(); }),
+      saveFolder_(QDir::currentPath()),
+      channel_(new QComboBox(this)),
+      range_(new QComboBox(this)),
+      station_(new QComboBox(this)),
+      saveChart_(new QPushButton(QStringLiteral("Save &Chart\u2026"), this)),
+      chart_(new TrendChart(decimalMark, this)),
+      table_(new QTableView(this)),
+      model_(new PassTableModel(decimalMark, this)),
+      status_(new QLabel(this)) {
+  setObjectName(QStringLiteral("Archive"));
+  setWindowTitle(QStringLiteral("Archive"));
+  setFont(WindowFont());
+  channel_->setObjectName(QStringLiteral("ArchiveChannel"));
+  channel_->setAccessibleName(QStringLiteral("Channel"));
+  for (const ChannelDef& def : channels_) channel_->addItem(FromWindows1252(def.Name).trimmed());
+  range_->setObjectName(QStringLiteral("ArchiveRange"));
+  range_->setAccessibleName(QStringLiteral("Range"));
+  range_->addItems({QStringLiteral("Last day"), QStringLiteral("Last 7 days"),
+                    QStringLiteral("Last 30 days"), QStringLiteral("Last 365 days"),
+                    QStringLiteral("Everything")});
+  range_->setCurrentIndex(kMonth);
+  station_->setObjectName(QStringLiteral("ArchiveStation"));
+  station_->setAccessibleName(QStringLiteral("Station"));
+  station_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  station_->addItem(QStringLiteral("All stations"));
+  saveChart_->setObjectName(QStringLiteral("ArchiveSaveChart"));
+  saveChart_->setAccessibleName(QStringLiteral("Save Chart"));
+  chart_->setObjectName(QStringLiteral("ArchiveChart"));
+  chart_->setAccessibleName(QStringLiteral("Chart of the channel per pass"));
+  chart_->SetPassDescription([this](int index) { return PassDescription(index); });
+  table_->setObjectName(QStringLiteral("ArchivePasses"));
+  table_->setAccessibleName(QStringLiteral("Passes, newest first"));
+  table_->setModel(model_);
+  table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  table_->setSelectionMode(QAbstractItemView::SingleSelection);
+  table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table_->verticalHeader()->hide();
+  table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
+  // Columns as wide as the rows in view need: measuring every row of a long archive would cost
+  // more than the refill itself.
+  table_->horizontalHeader()->setResizeContentsPrecision(0);
+  table_->setTabKeyNavigation(false);
+  status_->setObjectName(QStringLiteral("ArchiveStatus"));
+  status_->setAccessibleName(QStringLiteral("Archive status"));
+  status_->setTextFormat(Qt::PlainText);
+  status_->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+
+  auto* choices = new QHBoxLayout;
+  choices->addWidget(Caption(QStringLiteral("C&hannel:"), channel_, this));
+  choices->addWidget(channel_);
+  choices->addSpacing(12);
+  choices->addWidget(Caption(QStringLiteral("&Range:"), range_, this));
+  choices->addWidget(range_);
+  choices->addSpacing(12);
+  choices->addWidget(Caption(QStringLiteral("S&tation:"), station_, this));
+  choices->addWidget(station_);
+  choices->addStretch(1);
+  choices->addWidget(saveChart_);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(choices);
+  layout->addWidget(chart_, 3);
+  layout->addWidget(Caption(QStringLiteral("&Passes:"), table_, this));
+  layout->addWidget(table_, 2);
+  layout->addWidget(status_);
+  setTabOrder(channel_, range_);
+  setTabOrder(range_, station_);
+  setTabOrder(station_, saveChart_);
+  setTabOrder(saveChart_, chart_);
+  setTabOrder(chart_, table_);
+  resize(900, 640);
+
+  connect(channel_, &QComboBox::currentIndexChanged, this, &ArchiveWindow::Refill);
+  connect(range_, &QComboBox::currentIndexChanged, this, &ArchiveWindow::Refill);
+  connect(station_, &QComboBox::activated, this, &ArchiveWindow::Refill);
+  connect(saveChart_, &QPushButton::clicked, this, &ArchiveWindow::SaveChartCommand);
+  connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          &ArchiveWindow::RowSelected);
+}
+
+ArchiveWindow::~ArchiveWindow() = default;
+
+void ArchiveWindow::SetFile(const QString& path) {
+  if (path != path_) store_.reset();
+  path_ = path;
+  Refill();
+}
+
+TimeRange ArchiveWindow::ChosenRange() const {
+  static constexpr std::array<int, 4> kDays = {1, 7, 30, 365};
+  TimeRange range;
+  const int chosen = range_->currentIndex();
+  if (chosen >= 0 && chosen < static_cast<int>(kDays.size())) {
+    const std::int64_t now = now_();
+    range.fromMs = now - kDays[static_cast<std::size_t>(chosen)] * kDayMs;
+    range.toMs = now;
+  }
+  return range;
+}
+
+void ArchiveWindow::Refill() {
+  const int ch = std::max(0, channel_->currentIndex());
+  const ChannelDef& def = channels_[static_cast<std::size_t>(ch)];
+  const QString unit = FromWindows1252(def.Unit);
+  std::string error;
+  if (!store_ && !path_.isEmpty()) {
+    store_ = SqliteStore::Open(ToLocalBytes(path_), SqliteStore::Mode::kRead, error);
+  }
+  std::vector<std::string> stations;
+  std::vector<PassFigures> passes;
+  ArchiveQuery query;
+  // Passes that start before the range's end are shown up to the clock's now, and any stored
+  // with later times too: the range is open at its end.
+  query.range = ChosenRange();
+  query.range.toMs.reset();
+  const QString chosenStation = station_->currentIndex() > 0 ? station_->currentText() : QString();
+  if (!chosenStation.isEmpty()) query.station = ToLocalBytes(chosenStation);
+  const bool read =
+      store_ && store_->Stations(stations, error) && ArchivePasses(*store_, query, passes, error);
+  if (!read) store_.reset();  // opened again at the next refill
+
+  station_->blockSignals(true);
+  station_->clear();
+  station_->addItem(QStringLiteral("All stations"));
+  for (const std::string& name : stations) station_->addItem(FromLocalBytes(name));
+  const int kept = chosenStation.isEmpty() ? 0 : station_->findText(chosenStation);
+  if (kept < 0) station_->addItem(chosenStation);  // a station no longer held stays chosen
+  station_->setCurrentIndex(kept < 0 ? station_->count() - 1 : kept);
+  station_->blockSignals(false);
+
+  TimeRange span = ChosenRange();
+  if (span.toMs && !passes.empty()) {
+    span.toMs = std::max(*span.toMs, passes.back().first.Milliseconds() + 1);
+  }
+  const auto [from, to] = ChartSpan(span, passes);
+  chart_->SetTrend(TrendCaption(def), unit, TrendPassesOf(passes, ch), from, to);
+  const std::size_t count = passes.size();
+  chart_->setAccessibleDescription(TrendDescription(passes, ch, def, decimalMark_));
+  model_->SetPasses(std::move(passes), ch, unit);
+  table_->resizeColumnsToContents();
+  if (!read) {
+    ShowProblem(path_ + QStringLiteral(": ") + FromLocalBytes(error));
+  } else if (count == 0) {
+    ShowProblem(QStringLiteral("no passes in this range"));
+  } else {
+    ShowProblem(count == 1 ? QStringLiteral("1 pass") : QStringLiteral("%1 passes").arg(count));
+  }
+}
+
+void ArchiveWindow::ShowProblem(const QString& text) { status_->setText(text); }
+
+void ArchiveWindow::RowSelected() {
+  const QModelIndexList rows = table_->selectionModel()->selectedRows();
+  chart_->MarkPass(rows.isEmpty() ? -1 : model_->PassOfRow(rows.first().row()));
+}
+
+// "2026-12-01T12:00:00Z, DK0GS: 120 frames, missed 3, loss 2.4 %; Bus Voltage min 11.9, mean
+// 12.1, max 12.4 V", for the point of pass `index`.
+QString ArchiveWindow::PassDescription(int index) const {
+  const std::vector<PassFigures>& passes = model_->Passes();
+  if (index < 0 || static_cast<std::size_t>(index) >= passes.size()) return {};
+  const PassFigures& pass = passes[static_cast<std::size_t>(index)];
+  using Column = PassTableModel::Column;
+  const auto cell = [&](Column column) { return model_->Cell(pass, column); };
+  const ChannelDef& def =
+      channels_[static_cast<std::size_t>(std::max(0, channel_->currentIndex()))];
+  QString text = cell(Column::kStart) + QStringLiteral(", ") + cell(Column::kStation) +
+                 QStringLiteral(": %1 frames, missed %2, loss %3; ")
+                     .arg(cell(Column::kHeard), cell(Column::kMissed), cell(Column::kLoss));
+  text += FromWindows1252(def.Name).trimmed() +
+          QStringLiteral(" min %1, mean %2, max %3")
+              .arg(cell(Column::kMin), cell(Column::kMean), cell(Column::kMax));
+  if (!def.Unit.empty()) text += u' ' + FromWindows1252(def.Unit);
+  return text;
+}
+
+void ArchiveWindow::SaveChartCommand() {
+  const int ch = std::max(0, channel_->currentIndex());
+  const OpenDialogSettings settings{
+      QStringLiteral("trend-channel%1.png").arg(ch + 1),
+      QStringLiteral("PNG Picture (*.png)|*.png|SVG Picture (*.svg)|*.svg"), 1, 2, saveFolder_};
+  const QString chosen = dialog_.Show(settings, this);
+  if (chosen.isEmpty()) return;
+  saveFolder_ = QFileInfo(chosen).absolutePath();
+  QString error;
+  if (!SaveChart(chosen, error)) ShowProblem(chosen + QStringLiteral(": ") + error);
+}
+
+bool ArchiveWindow::SaveChart(const QString& path, QString& error) {
+  const std::optional<PictureFormat> format = PictureFormatOf(path);
+  if (!format) {
+    error = QStringLiteral("a chart is saved as a .png or an .svg picture");
+    return false;
+  }
+  return SaveChartPicture(*chart_, chart_->Caption(), path, *format, error);
+}
+
+}  // namespace vesk::ui
