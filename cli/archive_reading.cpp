@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "archive/sqlite_store.h"
+#include "archive/archive_open.h"
 #include "cli/csv_rows.h"
 #include "core/heard_time.h"
 #include "core/number_text.h"
@@ -146,8 +146,7 @@ std::string TrendCsv(const std::vector<TrendRow>& rows, TrendPer per) {
 int ReadArchive(const BatchOptions& options, std::FILE* out, std::FILE* err, char decimalMark) {
   const std::string& archive = *options.archive;
   std::string error;
-  const std::unique_ptr<SqliteStore> store =
-      SqliteStore::Open(archive, SqliteStore::Mode::kRead, error);
+  const std::unique_ptr<ArchiveStore> store = OpenArchive(archive, ArchiveMode::kRead, error);
   if (!store) return ReadFailed(err, archive, error);
 
   ArchiveQuery query;

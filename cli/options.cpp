@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "archive/archive_time.h"
+#include "archive/postgres_store.h"
 #include "core/version.h"
 
 namespace vesk {
@@ -130,7 +131,12 @@ ParsedCommand ParseBatchCommand(const std::vector<std::string>& args) {
       if (std::next(it) == args.end()) return UsageError(arg + " needs a value");
       const std::string& value = *++it;
       if (arg == "--archive") {
-        if (value.empty()) return UsageError("--archive needs a file name");
+        if (value.empty()) return UsageError("--archive needs a file name or a connection URI");
+        // The URI is not repeated: what it holds is never shown.
+        if (IsPostgresUri(value)) {
+          if (const auto problem = PostgresUriProblem(value))
+            return UsageError("--archive: " + *problem);
+        }
         options.archive = value;
       } else if (arg == "--station") {
         if (value.empty()) return UsageError("--station needs a name");

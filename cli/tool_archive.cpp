@@ -21,7 +21,7 @@ ToolArchive::ToolArchive(const BatchOptions& options, const DecoderSession& sess
     : options_(options), session_(session), output_(output) {
   if (!options.archive) return;
   std::string error;
-  store_ = SqliteStore::Open(*options.archive, SqliteStore::Mode::kWrite, error);
+  store_ = OpenArchive(*options.archive, ArchiveMode::kWrite, error);
   if (!store_) {
     output_.Problems({{*options.archive, error}});
     failed_ = true;

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "archive/archive.h"
+#include "archive/archive_open.h"
 #include "archive/run_rows.h"
-#include "archive/sqlite_store.h"
 #include "cli/batch_output.h"
 #include "cli/options.h"
 #include "core/decode_run.h"
@@ -78,7 +78,7 @@ class ToolArchive {
   const BatchOptions& options_;
   const DecoderSession& session_;
   BatchOutput& output_;
-  std::unique_ptr<SqliteStore> store_;
+  std::unique_ptr<ArchiveStore> store_;
   std::unique_ptr<ArchiveWriter> writer_;
   std::unique_ptr<ArchiveRunObserver> observer_;
   bool failed_ = false;

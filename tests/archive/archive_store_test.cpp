@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "archive/archive.h"
+#include "archive/postgres_store.h"
 #include "archive/sqlite_store.h"
 #include "report/passes.h"
 #include "tests/test_files.h"
+#include "tests/test_postgres.h"
 
 namespace vesk {
 namespace {
@@ -32,6 +34,19 @@ const StoreKind kStores[] = {
      [](const TempDir&) -> std::unique_ptr<ArchiveStore> {
        std::string error;
        auto store = SqliteStore::OpenInMemory(error);
+       EXPECT_TRUE(store) << error;
+       return store;
+     }},
+    // A database of its own on the test process's own server.
+    {"Postgres",
+     [](const TempDir&) -> std::unique_ptr<ArchiveStore> {
+       TestPostgres& server = TestPostgres::Shared();
+       if (!server.Error().empty()) {
+         ADD_FAILURE() << server.Error();
+         return nullptr;
+       }
+       std::string error;
+       auto store = PostgresStore::Open(server.NewDatabase(), PostgresStore::Mode::kWrite, error);
        EXPECT_TRUE(store) << error;
        return store;
      }},
