@@ -123,10 +123,9 @@ std::vector<StationShare> Coverage(const std::vector<MergedPass>& passes) {
   return shares;
 }
 
-bool ArchiveMergedPasses(
-    ArchiveStore& store, const ArchiveQuery& query, const std::vector<std::string>& stations,
-    std::vector<MergedPass>& passes, std::string& error,
-    const std::function<void(const MergedGroup&, const std::vector<std::string>&)>& group) {
+bool ArchiveMergedPasses(ArchiveStore& store, const ArchiveQuery& query,
+                         const std::vector<std::string>& stations, std::vector<MergedPass>& passes,
+                         std::string& error, const MergedGroupVisitor& group) {
   passes.clear();
   const std::set<std::string, std::less<>> chosen(stations.begin(), stations.end());
   std::vector<std::string> names = stations;
@@ -162,7 +161,7 @@ bool ArchiveMergedPasses(
     }
     if (!inPass) return;
     built.back().Add(done, merger.Stations());
-    if (group) group(done, merger.Stations());
+    if (group) group(done, built.size() - 1, merger.Stations());
   });
   const bool read = store.ScanRange(
       {query.range.fromMs, std::nullopt}, std::nullopt,

@@ -108,14 +108,18 @@ class MergedPassBuilder {
 // Each station's share over all of `passes`, by station name.
 [[nodiscard]] std::vector<StationShare> Coverage(const std::vector<MergedPass>& passes);
 
+// Gets a group of a merged pass, the pass's index (from 0) and the station names that the
+// group's indices refer to.
+using MergedGroupVisitor = std::function<void(const MergedGroup&, std::size_t pass,
+                                              const std::vector<std::string>& stations)>;
+
 // The merged passes of the archive whose start lies in the query's range (oldest first; their
 // figures cover the whole pass), over the frames of `stations` (all when empty; the query's
 // own station is not used), cut where groups are more than the query's gap apart. `group`, when
-// given, gets each group of those passes in order, with the station names. False with the
-// reason in `error` when the store fails.
-bool ArchiveMergedPasses(
-    ArchiveStore& store, const ArchiveQuery& query, const std::vector<std::string>& stations,
-    std::vector<MergedPass>& passes, std::string& error,
-    const std::function<void(const MergedGroup&, const std::vector<std::string>&)>& group = {});
+// given, gets each group of those passes in order. False with the reason in `error` when the
+// store fails.
+bool ArchiveMergedPasses(ArchiveStore& store, const ArchiveQuery& query,
+                         const std::vector<std::string>& stations, std::vector<MergedPass>& passes,
+                         std::string& error, const MergedGroupVisitor& group = {});
 
 }  // namespace vesk
