@@ -76,15 +76,13 @@ bool ForEachPassFrame(ArchiveStore& store, const ArchiveQuery& query, const std:
 
 }  // namespace
 
-void ArchiveWriter::StartRun() {
+void ArrivalNumbering::Reset() {
   seen_.clear();
   seen_.reserve(1 << 16);
   stations_.clear();
-  counts_ = {};
 }
 
-void ArchiveWriter::Add(ArchiveRow row) {
-  if (!error_.empty()) return;
+Arrival ArrivalNumbering::Number(ArchiveRow row) {
   Arrival arrival;
   arrival.digest = DigestOfLine(row.line);
   const auto station = std::find(stations_.begin(), stations_.end(), row.station);
@@ -92,7 +90,17 @@ void ArchiveWriter::Add(ArchiveRow row) {
   if (station == stations_.end()) stations_.push_back(row.station);
   arrival.occurrence = seen_[{arrival.digest, row.heard.Milliseconds(), stationIndex}]++;
   arrival.row = std::move(row);
-  pending_.push_back(std::move(arrival));
+  return arrival;
+}
+
+void ArchiveWriter::StartRun() {
+  numbering_.Reset();
+  counts_ = {};
+}
+
+void ArchiveWriter::Add(ArchiveRow row) {
+  if (!error_.empty()) return;
+  pending_.push_back(numbering_.Number(std::move(row)));
   if (pending_.size() >= batchFrames_) StorePending();
 }
 

@@ -19,33 +19,25 @@ namespace vesk {
 // of the log's frames from the archive, and running the log again brings them back.
 inline constexpr std::size_t kArchiveBatchFrames = 10000;
 
-// Writes the rows of runs into a store, in transactions of at most kArchiveBatchFrames rows,
-// and counts what was new. Once a write fails the writer takes no further rows, like a side
-// file that failed: the run goes on without it, and Error() says why.
-class ArchiveWriter {
+// Where the rows of a run go: StartRun when it starts, each frame's row, Commit after each
+// look (following, listening) and at the end.
+class RowSink {
  public:
-  explicit ArchiveWriter(ArchiveStore& store, std::size_t batchFrames = kArchiveBatchFrames)
-      : store_(store), batchFrames_(batchFrames) {}
+  virtual ~RowSink() = default;
+  virtual void StartRun() = 0;
+  virtual void Add(ArchiveRow row) = 0;
+  virtual void Commit() = 0;
+};
 
-  // A run starts: the numbers of identical arrivals count from 0 again, and so do Counts().
-  void StartRun();
-  // One frame of the run, stored with the next commit at the latest.
-  void Add(ArchiveRow row);
-  // Stores the rows taken since the last commit, in one transaction, then makes the passes of
-  // what the run stored since the last commit again. A full batch is stored as it fills, and
-  // its passes made with the next commit: once per run or look, not once per batch.
-  void Commit();
-
-  [[nodiscard]] const StoreCounts& Counts() const { return counts_; }
-  // Why the archive stopped taking rows; empty while it takes them.
-  [[nodiscard]] const std::string& Error() const { return error_; }
+// Numbers the arrivals of a run: how many arrivals of the same station, instant and line came
+// before each in the run, which makes the arrival's key with the other three.
+class ArrivalNumbering {
+ public:
+  void Reset();
+  [[nodiscard]] Arrival Number(ArchiveRow row);
 
  private:
-  ArchiveStore& store_;
-  std::size_t batchFrames_;
-  std::vector<Arrival> pending_;
-  // How many arrivals of each station, instant and line the run has brought so far; the
-  // station by its place in `stations_`, the run's stations (mostly one).
+  // The station by its place in `stations_`, the run's stations (mostly one).
   struct Seen {
     LineDigest digest;
     std::int64_t ms;
@@ -61,6 +53,34 @@ class ArchiveWriter {
   };
   std::unordered_map<Seen, std::uint32_t, SeenHash> seen_;
   std::vector<std::string> stations_;
+};
+
+// Writes the rows of runs into a store, in transactions of at most kArchiveBatchFrames rows,
+// and counts what was new. Once a write fails the writer takes no further rows, like a side
+// file that failed: the run goes on without it, and Error() says why.
+class ArchiveWriter : public RowSink {
+ public:
+  explicit ArchiveWriter(ArchiveStore& store, std::size_t batchFrames = kArchiveBatchFrames)
+      : store_(store), batchFrames_(batchFrames) {}
+
+  // A run starts: the numbers of identical arrivals count from 0 again, and so do Counts().
+  void StartRun() override;
+  // One frame of the run, stored with the next commit at the latest.
+  void Add(ArchiveRow row) override;
+  // Stores the rows taken since the last commit, in one transaction, then makes the passes of
+  // what the run stored since the last commit again. A full batch is stored as it fills, and
+  // its passes made with the next commit: once per run or look, not once per batch.
+  void Commit() override;
+
+  [[nodiscard]] const StoreCounts& Counts() const { return counts_; }
+  // Why the archive stopped taking rows; empty while it takes them.
+  [[nodiscard]] const std::string& Error() const { return error_; }
+
+ private:
+  ArchiveStore& store_;
+  std::size_t batchFrames_;
+  std::vector<Arrival> pending_;
+  ArrivalNumbering numbering_;
   StoreCounts counts_;
   std::string error_;
   bool storedSinceRefresh_ = false;

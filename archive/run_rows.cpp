@@ -6,7 +6,7 @@
 
 namespace vesk {
 
-ArchiveRunObserver::ArchiveRunObserver(const DecoderSession& session, ArchiveWriter& writer,
+ArchiveRunObserver::ArchiveRunObserver(const DecoderSession& session, RowSink& writer,
                                        ArchiveSettings settings, std::string source)
     : session_(session),
       writer_(writer),

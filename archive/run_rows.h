@@ -23,7 +23,7 @@ class ArchiveRunObserver : public RunObserver {
  public:
   // `session` and `writer` must outlive the observer; `source` is the log's absolute path or
   // the link's address.
-  ArchiveRunObserver(const DecoderSession& session, ArchiveWriter& writer, ArchiveSettings settings,
+  ArchiveRunObserver(const DecoderSession& session, RowSink& writer, ArchiveSettings settings,
                      std::string source);
 
   void RunStarted() override;
@@ -41,7 +41,7 @@ class ArchiveRunObserver : public RunObserver {
 
  private:
   const DecoderSession& session_;
-  ArchiveWriter& writer_;
+  RowSink& writer_;
   ArchiveSettings settings_;
   std::string source_;
   std::string line_;  // the latest tagged line, whose frame FrameAdded tells
