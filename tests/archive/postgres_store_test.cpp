@@ -2,9 +2,12 @@
 // refused, the schema made once by two first writers, newer schemas and missing ones refused.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
 #include <thread>
 
 #include "archive/archive.h"
+#include "archive/archive_listener.h"
 #include "archive/archive_open.h"
 #include "archive/postgres_store.h"
 #include "tests/test_postgres.h"
@@ -93,6 +96,36 @@ TEST_F(PostgresStoreTest, FirstWritersTakeTurnsCreatingTheSchema) {
   for (std::thread& writer : writers) writer.join();
   EXPECT_EQ(errors, std::vector<std::string>(4, "opened"));
   EXPECT_EQ(server_.Sql("t1", "SELECT count(*) FROM vesk_meta"), "1\n");
+}
+
+// Every stored transaction is announced to the connections that listen, such as another
+// station's Archive window.
+TEST_F(PostgresStoreTest, EachStoredTransactionIsAnnounced) {
+  const std::string uri = server_.NewDatabase();
+  std::string error;
+  const auto store = OpenArchive(uri, ArchiveMode::kWrite, error);
+  ASSERT_TRUE(store) << error;
+  const auto listener = ArchiveListener::Open(uri, error);
+  ASSERT_TRUE(listener) << error;
+  std::size_t announced = 0;
+  ASSERT_TRUE(listener->Take(announced, error)) << error;
+  EXPECT_EQ(announced, 0u);
+
+  ArchiveWriter writer(*store);
+  writer.StartRun();
+  ArchiveRow row;
+  row.station = "DK0GS";
+  row.source = "/logs/pass.txt";
+  row.line = "2026-12-01T12:00:00Z VESK>APRS:T#001,1,2,3,4,5,00000000";
+  row.heard = LeadingHeardTime(row.line);
+  row.label = "T#001";
+  writer.Add(row);
+  writer.Commit();
+  ASSERT_EQ(writer.Error(), "");
+  pollfd watched{listener->Fd(), POLLIN, 0};
+  ASSERT_EQ(::poll(&watched, 1, 10000), 1);
+  ASSERT_TRUE(listener->Take(announced, error)) << error;
+  EXPECT_EQ(announced, 1u);
 }
 
 }  // namespace
