@@ -1,17 +1,16 @@
 #include "archive/run_rows.h"
 
+#include <filesystem>
 #include <utility>
 
 #include "archive/archive_time.h"
+#include "core/line_decoder.h"
+#include "core/report_damage.h"
 
 namespace vesk {
 
-ArchiveRunObserver::ArchiveRunObserver(const DecoderSession& session, RowSink& writer,
-                                       ArchiveSettings settings, std::string source)
-    : session_(session),
-      writer_(writer),
-      settings_(std::move(settings)),
-      source_(std::move(source)) {}
+ArchiveRunObserver::ArchiveRunObserver(RowSink& writer, ArchiveSettings settings)
+    : writer_(writer), settings_(std::move(settings)) {}
 
 void ArchiveRunObserver::RunStarted() {
   writer_.StartRun();
@@ -19,32 +18,36 @@ void ArchiveRunObserver::RunStarted() {
   noTime_ = 0;
 }
 
-void ArchiveRunObserver::TaggedLine(std::string_view line) { line_.assign(line); }
-
-void ArchiveRunObserver::FrameAdded(const TelemetryReport& report, const FrameRecord& frame,
-                                    std::uint64_t lineNumber) {
-  const FrameList& list = session_.frameList;
-  const HeardTime heard = list.HeardAt(list.Count() - 1);
-  const std::optional<HeardTime> instant = ArchiveInstant(heard, settings_.clockZone);
+void ArchiveRunObserver::FrameAdded(const FrameEvent& event) {
+  const std::optional<HeardTime> instant = ArchiveInstant(event.heard, settings_.clockZone);
   if (!instant) {
-    ++(heard.Known() ? noZone_ : noTime_);
+    ++(event.heard.Known() ? noZone_ : noTime_);
     return;
   }
   ArchiveRow row;
-  // The station a gateway's construct in the line's path names comes with the run's frame
-  // event; until then every line is the configured station's.
-  row.station = settings_.station;
-  row.source = source_;
-  row.line = line_;
-  row.lineNumber = lineNumber;
+  const std::string_view named = event.Station();
+  row.station = named.empty() ? settings_.station : std::string(named);
+  if (event.sourceKind == SourceKind::kLog) {
+    // A log is kept by its absolute path, without resolving links, worked out once per log.
+    if (event.source != logPath_) {
+      logPath_ = event.source;
+      std::error_code ec;
+      const std::filesystem::path absolute = std::filesystem::absolute(logPath_, ec);
+      logSource_ = ec ? logPath_ : absolute.lexically_normal().string();
+    }
+    row.source = logSource_;
+  } else {
+    row.source = event.source;
+  }
+  row.line = event.line;
+  row.lineNumber = event.lineNumber;
   row.heard = *instant;
-  row.label = report.Label();
+  row.label = event.report.Label();
   const int sequence = NumberedSequence(row.label);
   if (sequence >= 0) row.sequence = sequence;
-  row.values = frame.Values;
-  row.statusBits = frame.StatusBits;
-  // The damaged-report check fills this once the run tells it.
-  row.damaged = false;
+  row.values = event.frame.Values;
+  row.statusBits = event.frame.StatusBits;
+  row.damaged = FindDamage(event.report).has_value();
   writer_.Add(std::move(row));
 }
 

@@ -5,8 +5,7 @@
 #include <string>
 
 #include "archive/archive.h"
-#include "core/decode_run.h"
-#include "core/session.h"
+#include "core/run_observer.h"
 
 namespace vesk {
 
@@ -17,34 +16,29 @@ struct ArchiveSettings {
 };
 
 // The glue between a run and the archive: turns each frame the run adds into a row for
-// `writer`, and commits when the run finishes. A frame without an instant to keep it at (no
-// time, or a clock time without a clock zone) is left out and counted.
+// `writer`, and commits when the run finishes. The row's station is the one the line names (a
+// gateway's construct in its path), else the configured one; its source the log's absolute
+// path or the link's address. A frame without an instant to keep it at (no time, or a clock
+// time without a clock zone) is left out and counted.
 class ArchiveRunObserver : public RunObserver {
  public:
-  // `session` and `writer` must outlive the observer; `source` is the log's absolute path or
-  // the link's address.
-  ArchiveRunObserver(const DecoderSession& session, RowSink& writer, ArchiveSettings settings,
-                     std::string source);
+  // `writer` must outlive the observer.
+  ArchiveRunObserver(RowSink& writer, ArchiveSettings settings);
 
+  [[nodiscard]] unsigned PerLineHooks() const override { return kFrames; }
   void RunStarted() override;
-  void TaggedLine(std::string_view line) override;
-  void FrameAdded(const TelemetryReport& report, const FrameRecord& frame,
-                  std::uint64_t lineNumber) override;
+  void FrameAdded(const FrameEvent& event) override;
   void RunFinished(std::size_t frameCount) override;
-
-  // The source of the frames that follow (listening: the link, after the LOG's own lines).
-  void SetSource(std::string source) { source_ = std::move(source); }
 
   // Frames of the run left out: their clock time has no zone; they have no time.
   [[nodiscard]] std::uint64_t LeftOutNoZone() const { return noZone_; }
   [[nodiscard]] std::uint64_t LeftOutNoTime() const { return noTime_; }
 
  private:
-  const DecoderSession& session_;
   RowSink& writer_;
   ArchiveSettings settings_;
-  std::string source_;
-  std::string line_;  // the latest tagged line, whose frame FrameAdded tells
+  std::string logPath_;    // the latest log's path as the run gives it
+  std::string logSource_;  // and as it is kept
   std::uint64_t noZone_ = 0;
   std::uint64_t noTime_ = 0;
 };

@@ -1,6 +1,7 @@
 // The floor for storing a log's frames in the archive: the rows an archive holds, inserted
 // into a new file of the same schema through one prepared statement in transactions of 10,000
-// rows, in WAL mode as the archive writes. Prints the median seconds of RUNS such inserts.
+// rows, in WAL mode as the archive writes, until the file is closed. Prints the median seconds
+// of RUNS such inserts and the number of rows.
 //
 //   vesk-archive-loop ARCHIVE NEW RUNS
 #include <sqlite3.h>
@@ -108,10 +109,11 @@ int main(int argc, char** argv) {
       sqlite3_reset(statement);
       if (i % 10000 == 9999 || i + 1 == rows.size()) Exec(db, "COMMIT");
     }
-    seconds.push_back(
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    // Closing folds the WAL into the file, as the tool's closing does.
     sqlite3_finalize(statement);
     sqlite3_close(db);
+    seconds.push_back(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   std::sort(seconds.begin(), seconds.end());
   std::printf("%.4f %zu\n", seconds[seconds.size() / 2], rows.size());

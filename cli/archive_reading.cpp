@@ -234,9 +234,10 @@ int ReadArchive(const BatchOptions& options, std::FILE* out, std::FILE* err, cha
       break;
     }
     case BatchOptions::Reading::kExport: {
+      // The --csv columns, which end with heard and damaged, then the station and the source.
       std::string header = CsvHeader(channels);
       header.resize(header.size() - 2);
-      Put(out, header + ",damaged,station,source\r\n");
+      Put(out, header + ",station,source\r\n");
       std::string row;
       const bool read = ArchiveExport(
           *store, query,
@@ -246,7 +247,7 @@ int ReadArchive(const BatchOptions& options, std::FILE* out, std::FILE* err, cha
             for (const float value : frame.values) row += "," + GeneralText(value, 7, '.');
             row += "," + CsvField(frame.statusBits) + ",";
             AppendHeardTimeText(row, frame.heard);
-            row += frame.damaged ? ",1," : ",0,";
+            row += frame.damaged ? ",1," : ",,";
             row += CsvField(frame.station) + "," + CsvField(frame.source) + "\r\n";
             Put(out, row);
             return true;

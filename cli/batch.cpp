@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "cli/archive_reading.h"
 #include "cli/batch_output.h"
@@ -49,17 +51,28 @@ int RunBatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
   session.WriteTLMFile = options.tlm;
   session.WriteRawFile = options.raw;
   session.decimalMark = decimalMark;
+  session.sourceCall = options.sourceCall;
   DiskSideFiles files(session.channels, session.decimalMark);
   BatchOutput output(out, err, options.csv, options.verbose, options.summary, session,
                      std::int64_t{options.passGapMinutes} * 60000);
-  ToolArchive archive(options, session, output);
+  ToolArchive archive(options, output);
   // A followed run takes the signals from its start: one during the first read ends the run at
   // the next line boundary, with its summary.
   std::optional<SignalWait> signals;
-  if (options.follow || options.kiss) signals.emplace();
+  const bool listens = options.kiss || options.aprsIs;
+  if (options.follow || listens) {
+    // After a stop the output has a second to take the rest; a pipe nobody reads does not
+    // keep the tool from ending.
+    std::vector<int> outputs;
+    for (std::FILE* stream : {out, err}) {
+      if (const int fd = ::fileno(stream); fd >= 0) outputs.push_back(fd);
+    }
+    signals.emplace(std::move(outputs));
+    output.HoldRowsOnceStopped([&signals] { return signals->Stopped(); });
+  }
   int status = 0;
-  if (options.kiss) {
-    // The one LOG, written from the TNC and decoded as it grows.
+  if (listens) {
+    // The one LOG, written from the TNC or the network's server and decoded as it grows.
     status = ListenUntilStopped(options, session, files, output, *signals, archive);
   } else {
     for (const std::string& log : options.logs) {
@@ -68,8 +81,9 @@ int RunBatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
       std::function<bool()> stop;
       if (signals) stop = [&signals] { return signals->Stopped(); };
       BatchOutput::Observer printed(output, log, stop);
-      BothObservers observer(printed, archive.StartRun(LogSource(log)));
-      FollowedRun run(session, observer, files);
+      RunObservers observers = output.ObserversOf(printed);
+      if (ArchiveRunObserver* archived = archive.StartRun()) observers.Add(*archived);
+      FollowedRun run(session, std::move(observers), files);
       RunOutcome outcome = run.Run(log, options.follow);
       std::vector<RunProblem> unprinted = outcome.problems;
       std::string ended;
@@ -79,7 +93,7 @@ int RunBatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
         unprinted.clear();
         // Without a watch the log is looked at on the run's timeout alone, which loses nothing.
         notices.Watch(log);
-        ended = FollowUntilStopped(run, notices, *signals, [&](const DecodeRun::Appended& look) {
+        ended = FollowUntilStopped(run, notices, *signals, [&](const FollowedRun::Appended& look) {
           archive.Commit();
           output.Problems(look.problems);
         });
@@ -92,7 +106,8 @@ int RunBatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
   }
   status = std::max(status, archive.Status());
   output.Flush();
-  if (std::ferror(out)) {
+  // After a stop, what the output did not take in its second is dropped: not a failure.
+  if (std::ferror(out) && !(signals && signals->Stopped())) {
     Put(err, "vesk-decoder-cli: cannot write standard output\n");
     status = 1;
   }

@@ -21,7 +21,7 @@ std::string CsvColumn(const ChannelDef& channel) {
 std::string CsvHeader(const ChannelTable& channels) {
   std::string header = "log,line,label";
   for (const ChannelDef& channel : channels) header += ',' + CsvColumn(channel);
-  return header + ",status_bits,heard\r\n";
+  return header + ",status_bits,heard,damaged\r\n";
 }
 
 std::string CsvField(std::string_view text) {
@@ -36,7 +36,8 @@ std::string CsvField(std::string_view text) {
 }
 
 std::string CsvRow(std::string_view logField, std::uint64_t lineNumber,
-                   const TelemetryReport& report, const FrameRecord& frame, HeardTime heard) {
+                   const TelemetryReport& report, const FrameRecord& frame, HeardTime heard,
+                   bool damaged) {
   std::string row(logField);
   row += ',';
   row += std::to_string(lineNumber);
@@ -50,7 +51,7 @@ std::string CsvRow(std::string_view logField, std::uint64_t lineNumber,
   row += CsvField(frame.StatusBits);
   row += ',';
   AppendHeardTimeText(row, heard);
-  row += "\r\n";
+  row += damaged ? ",1\r\n" : ",\r\n";
   return row;
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/channels.h"
 #include "core/followed_run.h"
+#include "live/aprs_is_link.h"
 #include "live/kiss_link.h"
 #include "live/link_status.h"
 #include "live/listening.h"
@@ -21,7 +22,7 @@ class ToolEvents : public Listening::Events {
   void Attach(const Listening& listening) { listening_ = &listening; }
 
   // Problems flush the rows first, so each row is out as soon as its line is written.
-  void Looked(const DecodeRun::Appended& appended) override {
+  void Looked(const FollowedRun::Appended& appended) override {
     archive_.Commit();
     output_.Problems(appended.problems);
   }
@@ -30,6 +31,7 @@ class ToolEvents : public Listening::Events {
     if (repeated || listening_->CurrentState() != Listening::State::kDown) return;
     output_.Tell(LinkDownText(*listening_));
   }
+  void NewLog() override { output_.Tell(listening_->LogPath(), kNewLogText); }
   void FrameNotUnderstood(std::string_view reason) override {
     if (verbose_) output_.Tell(FrameNotUnderstoodText(*listening_, reason));
   }
@@ -51,18 +53,23 @@ std::string WithArchived(const std::string& heard, const std::string& archived) 
 int ListenUntilStopped(const BatchOptions& options, DecoderSession& session, SideFileWriter& files,
                        BatchOutput& output, SignalWait& signals, ToolArchive& archive) {
   const std::string& log = options.logs.front();
-  if (const std::optional<std::string> refused = RefusedTncText(*options.kiss)) {
+  std::unique_ptr<PacketLink> link;
+  if (options.aprsIs) {
+    link = std::make_unique<AprsIsLink>(AprsIsLogin{*options.aprsIs, options.call, options.filter});
+  } else if (const std::optional<std::string> refused = RefusedTncText(*options.kiss)) {
     output.Tell(*refused);
     return 1;
+  } else {
+    link = std::make_unique<KissLink>(*options.kiss);
   }
   InitChannels(session.channels);
   session.SelectedPath = log;
   BatchOutput::Observer printed(output, log, [&signals] { return signals.Stopped(); });
-  ArchiveRunObserver* archived = archive.StartRun(LogSource(log));
-  BothObservers observer(printed, archived);
-  FollowedRun run(session, observer, files);
+  RunObservers observers = output.ObserversOf(printed);
+  if (ArchiveRunObserver* archived = archive.StartRun()) observers.Add(*archived);
+  FollowedRun run(session, std::move(observers), files);
   ToolEvents events(output, options.verbose, archive);
-  Listening listening(std::make_unique<KissLink>(*options.kiss), log, run, events);
+  Listening listening(std::move(link), log, run, events);
   events.Attach(listening);
 
   const RunOutcome first = listening.Start(LinkClockMs());
@@ -77,19 +84,18 @@ int ListenUntilStopped(const BatchOptions& options, DecoderSession& session, Sid
     if (first.ran) archive.TellLeftOut(log);
     return std::max(status, archive.Status());
   }
-  if (archived) archived->SetSource(options.kiss->text);
   // The header and the rows of the LOG so far go out before the first packet.
   output.Problems(first.problems);
 
-  PacketLink& link = listening.Link();
+  PacketLink& driven = listening.Link();
   while (listening.Active()) {
-    SignalWait::Watched watched{link.Fd(), link.Events()};
-    const std::optional<std::int64_t> timer = link.MsUntilTimer(LinkClockMs());
+    SignalWait::Watched watched{driven.Fd(), driven.Events()};
+    const std::optional<std::int64_t> timer = driven.MsUntilTimer(LinkClockMs());
     const int timeoutMs = timer ? static_cast<int>(std::min<std::int64_t>(*timer, INT_MAX)) : -1;
     if (!signals.Wait(std::span(&watched, 1), timeoutMs)) break;
     const std::int64_t now = LinkClockMs();
-    if (watched.revents != 0) link.OnEvents(watched.revents, now);
-    if (listening.Active()) link.OnTimer(now);
+    if (watched.revents != 0) driven.OnEvents(watched.revents, now);
+    if (listening.Active()) driven.OnTimer(now);
   }
   const bool stopped = listening.Active();
   if (stopped) listening.Stop();

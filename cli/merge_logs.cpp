@@ -28,8 +28,9 @@ std::string GroupRow(const MergedGroup& group, const std::vector<std::string>& s
   for (const float value : group.values) row += "," + GeneralText(value, 7, '.');
   row += "," + CsvField(group.statusBits) + ",";
   AppendHeardTimeText(row, group.heard);
-  row += "," + CsvField(stations[group.stations.front()]) + "," +
-         std::to_string(group.stations.size()) + "\r\n";
+  row += group.damaged ? ",1," : ",,";
+  row += CsvField(stations[group.stations.front()]) + "," + std::to_string(group.stations.size()) +
+         "\r\n";
   return row;
 }
 
@@ -57,9 +58,11 @@ int MergeLogs(const BatchOptions& options, std::FILE* out, std::FILE* err, char 
     InitChannels(session.channels);
     session.SelectedPath = log;
     BatchOutput::Observer printed(output, log);
-    ArchiveRunObserver kept(session, writer, {options.stations[i], options.clockZone}, log);
-    BothObservers observer(printed, &kept);
-    FollowedRun run(session, observer, files);
+    // A line that names its gateway keeps it as its station, as in the archive.
+    ArchiveRunObserver kept(writer, {options.stations[i], options.clockZone});
+    RunObservers observers = output.ObserversOf(printed);
+    observers.Add(kept);
+    FollowedRun run(session, std::move(observers), files);
     const RunOutcome outcome = run.Run(log, false);
     status = std::max(status, output.LogDone(log, outcome, outcome.problems, {}));
     if (!writer.Error().empty()) {
@@ -91,7 +94,7 @@ int MergeLogs(const BatchOptions& options, std::FILE* out, std::FILE* err, char 
       [&](const MergedGroup& group, std::size_t pass, const std::vector<std::string>& names) {
         if (options.csv) Put(out, GroupRow(group, names));
         if (pass == tallies.size()) tallies.emplace_back();
-        tallies[pass].Add(group.label, group.values, group.heard);
+        tallies[pass].Add(group.label, group.values, group.heard, group.damaged);
       });
   if (!read) {
     Put(err, "vesk-decoder-cli: cannot merge: " + error + "\n");

@@ -12,10 +12,14 @@ namespace vesk {
 namespace {
 
 constexpr char kUsage[] =
-    "Usage: vesk-decoder-cli [--no-tlm] [--no-raw] [--csv] [--summary] [--verbose] LOG...\n"
-    "       vesk-decoder-cli --follow [--no-tlm] [--no-raw] [--csv] [--summary] [--verbose] LOG\n"
+    "Usage: vesk-decoder-cli [--no-tlm] [--no-raw] [--csv] [--summary] [--verbose] "
+    "[--source-call CALL] LOG...\n"
+    "       vesk-decoder-cli --follow [--no-tlm] [--no-raw] [--csv] [--summary] [--verbose] "
+    "[--source-call CALL] LOG\n"
     "       vesk-decoder-cli --kiss ADDRESS [--baud N] [--no-tlm] [--no-raw] [--csv] [--summary] "
-    "[--verbose] LOG\n"
+    "[--verbose] [--source-call CALL] LOG\n"
+    "       vesk-decoder-cli --aprs-is ADDRESS --call CALL [--filter FILTER] [--no-tlm] [--no-raw] "
+    "[--csv] [--summary] [--verbose] [--source-call CALL] LOG\n"
     "       vesk-decoder-cli --archive DB --passes [--csv] [--from T] [--to T] [--station NAME] "
     "[--pass-gap MINUTES]\n"
     "       vesk-decoder-cli --archive DB --trend N [--per pass|day|frame] [--from T] [--to T] "
@@ -32,13 +36,18 @@ constexpr char kUsage[] =
     "next to it; with --archive DB, a run also keeps its frames in the station's archive DB.\n"
     "  --no-tlm   do not write the .tlm report\n"
     "  --no-raw   do not write the .raw copy\n"
-    "  --csv      print the decoded frames as CSV on standard output (the last column,\n"
-    "             heard, the time the frame's line starts with); the per-log lines go to\n"
-    "             standard error\n"
+    "  --csv      print the decoded frames as CSV on standard output (heard, the time the\n"
+    "             frame's line starts with; damaged, 1 for a damaged report); the per-log\n"
+    "             lines go to standard error\n"
     "  --summary  after each log's line, its pass: first and last time heard, frames heard,\n"
-    "             missed, repeated, out of order and not numbered, the loss, and each\n"
-    "             channel's minimum, mean and maximum\n"
-    "  --verbose  tell on standard error why a tagged report was not decoded\n"
+    "             missed, repeated, out of order, not numbered and damaged, the loss, and\n"
+    "             each channel's minimum, mean and maximum over the undamaged frames\n"
+    "  --verbose  tell on standard error why a tagged report was not decoded, and which\n"
+    "             field of a decoded report is damaged\n"
+    "  --source-call CALL\n"
+    "             decode only the tagged lines whose source call (the word before the first\n"
+    "             '>', after a leading time) is CALL, such as VESK-1, or with VESK* any SSID;\n"
+    "             the others are still copied to the .raw file, and counted\n"
     "  --follow   go on reading the lines appended to LOG while the receiver writes it,\n"
     "             until SIGINT (Ctrl+C) or SIGTERM; CSV rows are flushed as they come\n"
     "  --kiss ADDRESS\n"
@@ -48,6 +57,17 @@ constexpr char kUsage[] =
     "             LOG is created when missing; --verbose also tells each frame not understood\n"
     "  --baud N   the serial device's baud rate: 1200, 2400, 4800, 9600 (the default), 19200,\n"
     "             38400, 57600 or 115200\n"
+    "  --aprs-is ADDRESS\n"
+    "             listen to the APRS-IS server at ADDRESS (HOST:PORT, or HOST for port 14580,\n"
+    "             such as rotate.aprs2.net) until SIGINT or SIGTERM, as --kiss does: the\n"
+    "             network's copy of every packet the filter asks for, heard by gateways\n"
+    "             anywhere; the program only logs in, receive-only, and never sends a packet\n"
+    "  --call CALL\n"
+    "             the call to log in with, your own (letters and digits with an optional\n"
+    "             -SSID, at most 9 characters); --aprs-is needs it\n"
+    "  --filter FILTER\n"
+    "             the server's filter, passed on unchanged (by default b/VESK*: packets whose\n"
+    "             source call starts with VESK); an empty FILTER asks for none\n"
     "  --archive DB\n"
     "             keep the run's frames in the archive DB (created when missing), once each; or,\n"
     "             with --passes, --trend, --export or --coverage and no LOG, read it; DB is an\n"
@@ -88,8 +108,9 @@ constexpr char kUsage[] =
     "  --help     show this text\n"
     "  --version  show the program's version\n"
     "Exit status: 0 when every log was read and every side file written, 1 otherwise (also\n"
-    "when a followed log is truncated or replaced, the LOG listened into cannot be\n"
-    "written, or the archive cannot be opened, written or read), 2 for a usage error.\n";
+    "when a followed log is truncated or replaced, the LOG listened into cannot be written, the\n"
+    "server refuses the login, or the archive cannot be opened, written or read), 2 for a usage\n"
+    "error.\n";
 
 // A whole number from `low` to `high`, digits only.
 std::optional<int> WholeNumber(const std::string& text, int low, int high) {
@@ -129,11 +150,13 @@ std::string LogStation(const std::string& log) {
 }
 
 // The rules of --merge, once the rest is read: LOGs only, of distinct stations.
-ParsedCommand CheckMerge(ParsedCommand& command, bool kiss, bool reading) {
+ParsedCommand CheckMerge(ParsedCommand& command, bool live, bool reading) {
   BatchOptions& options = command.options;
   if (options.archive || reading) return UsageError("--merge reads LOGs, not an archive");
   if (options.station) return UsageError("--merge takes --stations, not --station");
-  if (options.follow || kiss) return UsageError("--merge reads whole LOGs: no --follow or --kiss");
+  if (options.follow || live) {
+    return UsageError("--merge reads whole LOGs: no --follow, --kiss or --aprs-is");
+  }
   if (options.logs.size() < 2) return UsageError("--merge takes two LOGs or more");
   if (options.stations.empty()) {
     for (const std::string& log : options.logs) {
@@ -164,6 +187,9 @@ ParsedCommand ParseBatchCommand(const std::vector<std::string>& args) {
   bool stations = false;
   bool coverage = false;
   int readings = 0;
+  std::optional<std::string> aprsIs;
+  std::optional<std::string> call;
+  std::optional<std::string> filter;
   for (auto it = args.begin(); it != args.end(); ++it) {
     const std::string& arg = *it;
     if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
@@ -256,6 +282,18 @@ ParsedCommand ParseBatchCommand(const std::vector<std::string>& args) {
         (arg == "--from" ? options.range.fromMs : options.range.toMs) = time;
         ranged = true;
       }
+    } else if (arg == "--aprs-is" || arg == "--call" || arg == "--filter") {
+      if (std::next(it) == args.end()) {
+        return UsageError(arg + (arg == "--aprs-is" ? " needs an ADDRESS"
+                                 : arg == "--call"  ? " needs a CALL"
+                                                    : " needs a FILTER"));
+      }
+      (arg == "--aprs-is" ? aprsIs : arg == "--call" ? call : filter) = *++it;
+    } else if (arg == "--source-call") {
+      if (std::next(it) == args.end()) return UsageError("--source-call needs a CALL");
+      std::string error;
+      options.sourceCall = ParseCallPattern(*++it, error);
+      if (!options.sourceCall) return UsageError("--source-call: " + error);
     } else if (arg == "--help") {
       command.exitStatus = 0;
       command.out = kUsage;
@@ -285,7 +323,7 @@ ParsedCommand ParseBatchCommand(const std::vector<std::string>& args) {
   if (ranged && options.reading == BatchOptions::Reading::kNone) {
     return UsageError("--from and --to need --passes, --trend or --export");
   }
-  if (options.merge) return CheckMerge(command, kiss.has_value(), readings > 0);
+  if (options.merge) return CheckMerge(command, kiss.has_value() || aprsIs, readings > 0);
   if (!options.archive && (options.station || options.clockZone)) {
     return UsageError(std::string(options.station ? "--station" : "--clock-zone") +
                       " needs --archive");
@@ -295,7 +333,7 @@ ParsedCommand ParseBatchCommand(const std::vector<std::string>& args) {
       return UsageError(coverage ? "--coverage needs --archive"
                                  : "--passes, --trend and --export need --archive");
     }
-    if (!options.logs.empty() || kiss || options.follow) {
+    if (!options.logs.empty() || kiss || aprsIs || options.follow) {
       return UsageError(coverage ? "--coverage reads the archive, not a LOG"
                                  : "--passes, --trend and --export read the archive, not a LOG");
     }
@@ -304,6 +342,23 @@ ParsedCommand ParseBatchCommand(const std::vector<std::string>& args) {
   if (options.logs.empty()) return UsageError("no LOG given");
   if (options.follow && options.logs.size() > 1) return UsageError("--follow takes one LOG");
   if (baud && !kiss) return UsageError("--baud needs --kiss");
+  if (aprsIs) {
+    if (kiss) return UsageError("--aprs-is and --kiss cannot be used together");
+    if (options.follow) return UsageError("--aprs-is and --follow cannot be used together");
+    if (options.logs.size() > 1) return UsageError("--aprs-is takes one LOG");
+    if (!call) return UsageError("--aprs-is needs --call with your own call");
+    std::string error;
+    options.aprsIs = ParseServerAddress(*aprsIs, error);
+    if (!options.aprsIs) return UsageError(error);
+    if (!ValidCall(*call, error)) return UsageError(error);
+    options.call = *call;
+    if (filter) {
+      if (!ValidFilter(*filter, error)) return UsageError(error);
+      options.filter = *filter;
+    }
+  } else if (call || filter) {
+    return UsageError(std::string(call ? "--call" : "--filter") + " needs --aprs-is");
+  }
   if (kiss) {
     if (options.follow) return UsageError("--kiss and --follow cannot be used together");
     if (options.logs.size() > 1) return UsageError("--kiss takes one LOG");

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "archive/archive.h"
+#include "core/source_call.h"
+#include "live/aprs_is_login.h"
 #include "live/tnc_address.h"
 
 namespace vesk {
@@ -18,6 +20,11 @@ struct BatchOptions {
   bool follow = false;
   bool summary = false;            // the pass summary after each log's summary line
   std::optional<TncAddress> kiss;  // --kiss: listen to this TNC and write its packets to the LOG
+  // --aprs-is: listen to this server of the network as `call`, asking for `filter`.
+  std::optional<ServerAddress> aprsIs;
+  std::string call;
+  std::string filter = kDefaultFilter;
+  std::optional<CallPattern> sourceCall;  // --source-call: decode only this station's lines
   std::vector<std::string> logs;
 
   // The station's archive: with a run, its frames are stored there; with a reading command,
@@ -47,17 +54,19 @@ struct ParsedCommand {
 };
 
 // Reads the arguments after the program name. Arguments that do not start with "-" (and every
-// argument after "--", and "-" alone) are LOGs; --kiss and --baud take the next argument as
-// their value. An unknown option, no LOG, --follow or --kiss with more than one LOG, --kiss with
-// --follow, a TNC address or baud rate that does not parse (with the parse's sentence), and
-// --baud without --kiss or with a TCP address are usage errors: status 2, the reason and the
-// usage text in `err`. So are, for the archive: a bad --clock-zone, --pass-gap outside 1 to
-// 1440, --trend outside 1 to 5, an unknown --per, a bad --from or --to time, --passes,
-// --trend or --export with a LOG, without --archive or two of them at once, --per without
-// --trend, --from or --to without one of them, and --station or --clock-zone without --archive
-// (--clock-zone goes with --merge too). And for several stations: --merged without --passes,
-// --stations without --merged, --coverage or --merge, an empty or repeated name in it, --merge
-// with --archive, --follow or --kiss or with fewer than two LOGs, two LOGs of one name, and a
+// argument after "--", and "-" alone) are LOGs; --kiss, --baud, --source-call, --aprs-is, --call
+// and --filter take the next argument as their value. An unknown option, no LOG, --follow,
+// --kiss or --aprs-is with more than one LOG, --kiss or --aprs-is with --follow, --kiss with
+// --aprs-is, a TNC or server address, baud rate, call or filter that does not pass (with the
+// check's sentence), --baud without --kiss or with a TCP address, --aprs-is without --call, and
+// --call or --filter without --aprs-is are usage errors: status 2, the reason and the usage text
+// in `err`. So are, for the archive: a bad --clock-zone, --pass-gap outside 1 to 1440, --trend
+// outside 1 to 5, an unknown --per, a bad --from or --to time, --passes, --trend or --export
+// with a LOG, without --archive or two of them at once, --per without --trend, --from or --to
+// without one of them, and --station or --clock-zone without --archive (--clock-zone goes
+// with --merge too). And for several stations: --merged without --passes, --stations without
+// --merged, --coverage or --merge, an empty or repeated name in it, --merge with --archive,
+// --follow, --kiss or --aprs-is or with fewer than two LOGs, two LOGs of one name, and a
 // --stations count other than the LOGs'.
 // --help and --version answer with status 0 in `out`; arguments after them are not read.
 [[nodiscard]] ParsedCommand ParseBatchCommand(const std::vector<std::string>& args);

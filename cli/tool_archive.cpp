@@ -1,11 +1,10 @@
 #include "cli/tool_archive.h"
 
-#include "archive/postgres_store.h"
-
 #include <unistd.h>
 
 #include <climits>
-#include <filesystem>
+
+#include "archive/postgres_store.h"
 
 namespace vesk {
 namespace {
@@ -18,9 +17,8 @@ std::string HostName() {
 
 }  // namespace
 
-ToolArchive::ToolArchive(const BatchOptions& options, const DecoderSession& session,
-                         BatchOutput& output)
-    : options_(options), session_(session), output_(output) {
+ToolArchive::ToolArchive(const BatchOptions& options, BatchOutput& output)
+    : options_(options), output_(output) {
   if (!options.archive) return;
   if (IsPostgresUri(*options.archive)) {
     const std::string uri = *options.archive;
@@ -40,11 +38,11 @@ ToolArchive::ToolArchive(const BatchOptions& options, const DecoderSession& sess
   writer_ = std::make_unique<ArchiveWriter>(*store_);
 }
 
-ArchiveRunObserver* ToolArchive::StartRun(const std::string& source) {
+ArchiveRunObserver* ToolArchive::StartRun() {
   RowSink* const sink = server_ ? static_cast<RowSink*>(server_.get()) : writer_.get();
   if (!sink) return nullptr;
   ArchiveSettings settings{options_.station.value_or(HostName()), options_.clockZone};
-  observer_ = std::make_unique<ArchiveRunObserver>(session_, *sink, settings, source);
+  observer_ = std::make_unique<ArchiveRunObserver>(*sink, settings);
   return observer_.get();
 }
 
@@ -114,12 +112,6 @@ void ToolArchive::TellLeftOut(const std::string& log) {
     output_.Tell(log, leftOut.substr(at, end - at));
     at = end + 1;
   }
-}
-
-std::string LogSource(const std::string& log) {
-  std::error_code ec;
-  const std::filesystem::path absolute = std::filesystem::absolute(log, ec);
-  return ec ? log : absolute.lexically_normal().string();
 }
 
 }  // namespace vesk

@@ -1,46 +1,92 @@
 #include "cli/wait_loop.h"
 
+#include <fcntl.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <vector>
 
 namespace vesk {
 
-SignalWait::SignalWait() {
+SignalWait::SignalWait(std::vector<int> outputs) {
   stop_ = 0;
+  outputTimeArmed_ = 0;
+  int wake[2];
+  if (::pipe2(wake, O_NONBLOCK | O_CLOEXEC) == 0) {
+    wakeRead_ = wake[0];
+    wakeWrite_ = wake[1];
+  }
+  for (std::size_t i = 0; i < kMaxOutputs; ++i) {
+    outputs_[i] = i < outputs.size() ? outputs[i] : -1;
+  }
+
   struct sigaction action {};
-  action.sa_handler = [](int) { stop_ = 1; };
   sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a blocked write returns
+  action.sa_handler = OnStop;
   ::sigaction(SIGINT, &action, &oldInt_);
   ::sigaction(SIGTERM, &action, &oldTerm_);
-  sigset_t block;
-  sigemptyset(&block);
-  sigaddset(&block, SIGINT);
-  sigaddset(&block, SIGTERM);
-  ::sigprocmask(SIG_BLOCK, &block, &waitMask_);
+  sigset_t taken;
+  sigemptyset(&taken);
+  sigaddset(&taken, SIGINT);
+  sigaddset(&taken, SIGTERM);
+  if (!outputs.empty()) {
+    nullFd_ = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    action.sa_handler = OnOutputTime;
+    ::sigaction(SIGALRM, &action, &oldAlarm_);
+    sigaddset(&taken, SIGALRM);
+  }
+  // Taken wherever the tool is: a mask inherited from the caller would hold them back.
+  ::pthread_sigmask(SIG_UNBLOCK, &taken, &oldMask_);
 }
 
 SignalWait::~SignalWait() {
-  // The mask first: a signal still pending then reaches this handler, not the old one.
-  ::sigprocmask(SIG_SETMASK, &waitMask_, nullptr);
+  if (nullFd_ >= 0) {
+    ::alarm(0);
+    ::sigaction(SIGALRM, &oldAlarm_, nullptr);
+  }
   ::sigaction(SIGINT, &oldInt_, nullptr);
   ::sigaction(SIGTERM, &oldTerm_, nullptr);
+  ::pthread_sigmask(SIG_SETMASK, &oldMask_, nullptr);
+  for (const int fd : {wakeRead_, wakeWrite_, nullFd_}) {
+    if (fd >= 0) ::close(fd);
+  }
+  wakeWrite_ = nullFd_ = -1;
+  outputs_[0] = outputs_[1] = -1;
 }
 
-bool SignalWait::Stopped() const {
-  if (stop_) return true;
-  // A signal that came while blocked waits, pending, for the next Wait.
-  sigset_t pending;
-  sigemptyset(&pending);
-  return ::sigpending(&pending) == 0 &&
-         (sigismember(&pending, SIGINT) == 1 || sigismember(&pending, SIGTERM) == 1);
+void SignalWait::OnStop(int /*signal*/) {
+  const int saved = errno;
+  stop_ = 1;
+  if (wakeWrite_ >= 0) {
+    // A full pipe holds a wake already.
+    const ssize_t n = ::write(wakeWrite_, "", 1);
+    static_cast<void>(n);
+  }
+  if (nullFd_ >= 0 && !outputTimeArmed_) {
+    outputTimeArmed_ = 1;
+    ::alarm(kOutputSeconds);
+  }
+  errno = saved;
+}
+
+// The write blocked now returns with this signal; the writes after it go nowhere.
+void SignalWait::OnOutputTime(int /*signal*/) {
+  const int saved = errno;
+  for (const int fd : outputs_) {
+    if (fd >= 0) ::dup2(nullFd_, fd);
+  }
+  errno = saved;
 }
 
 bool SignalWait::Wait(std::span<Watched> watched, int timeoutMs) {
   if (Stopped()) return false;
   std::vector<pollfd> fds;
-  fds.reserve(watched.size());
+  fds.reserve(watched.size() + 1);
   for (const Watched& w : watched) fds.push_back({w.fd, w.events, 0});
-  const timespec timeout{timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};
-  const int n = ::ppoll(fds.data(), fds.size(), timeoutMs < 0 ? nullptr : &timeout, &waitMask_);
+  fds.push_back({wakeRead_, POLLIN, 0});
+  const int n = ::poll(fds.data(), fds.size(), timeoutMs);
   for (std::size_t i = 0; i < watched.size(); ++i) {
     watched[i].revents = n > 0 ? fds[i].revents : 0;
     watched[i].readable = (watched[i].revents & (POLLIN | POLLERR | POLLHUP)) != 0;
@@ -49,7 +95,7 @@ bool SignalWait::Wait(std::span<Watched> watched, int timeoutMs) {
 }
 
 std::string FollowUntilStopped(FollowedRun& run, ChangeNotices& notices, SignalWait& signals,
-                               const std::function<void(const DecodeRun::Appended&)>& took) {
+                               const std::function<void(const FollowedRun::Appended&)>& took) {
   bool stopped = false;
   while (run.Following()) {
     // After a stop this is the last look: the log is read to its end.

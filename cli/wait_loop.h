@@ -7,18 +7,24 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "cli/change_notices.h"
 #include "core/followed_run.h"
 
 namespace vesk {
 
-// Takes SIGINT and SIGTERM as a request to stop, for as long as it exists. The signals are
-// blocked and taken only inside Wait, so that none slips in between a look at Stopped() and
-// the wait; a signal that comes while the tool reads is seen by Stopped() at once.
+// Takes SIGINT and SIGTERM as a request to stop, for as long as it exists. The handlers are
+// installed without SA_RESTART and the signals are never blocked, so that a write blocked on an
+// output that nobody reads returns at once; each signal also wakes Wait through a pipe of its
+// own, so that none slips in between a look at Stopped() and the wait, whichever thread takes
+// it. A signal that comes while the tool reads is seen by Stopped() at once.
 class SignalWait {
  public:
-  SignalWait();
+  // Once a stop has come, `outputs` (the tool's standard output and error, say) have one second
+  // to take what is written to them: after that each is pointed at /dev/null, and what they had
+  // not taken is dropped, so that the tool can end.
+  explicit SignalWait(std::vector<int> outputs = {});
   ~SignalWait();
   SignalWait(const SignalWait&) = delete;
   SignalWait& operator=(const SignalWait&) = delete;
@@ -34,13 +40,28 @@ class SignalWait {
   // stop was requested. False once a stop has been requested, also when it came before.
   bool Wait(std::span<Watched> watched, int timeoutMs);
   // Whether SIGINT or SIGTERM has come since construction.
-  [[nodiscard]] bool Stopped() const;
+  [[nodiscard]] bool Stopped() const { return stop_ != 0; }
+
+  // How long the outputs have after a stop.
+  static constexpr unsigned kOutputSeconds = 1;
 
  private:
+  static constexpr std::size_t kMaxOutputs = 2;
+  static void OnStop(int signal);
+  static void OnOutputTime(int signal);
+
+  // Shared with the handlers, which may run on any thread.
   static inline volatile std::sig_atomic_t stop_ = 0;
-  sigset_t waitMask_{};  // the mask before construction, which the wait lets through
+  static inline int wakeWrite_ = -1;
+  static inline int nullFd_ = -1;
+  static inline int outputs_[kMaxOutputs] = {-1, -1};
+  static inline volatile std::sig_atomic_t outputTimeArmed_ = 0;
+
+  int wakeRead_ = -1;
   struct sigaction oldInt_ {};
   struct sigaction oldTerm_ {};
+  struct sigaction oldAlarm_ {};
+  sigset_t oldMask_{};
 };
 
 // Follows `run` (which follows its log) until a stop is requested or the log ends following:
@@ -49,6 +70,6 @@ class SignalWait {
 // following with the held last line decoded. Returns why the log ended following, or empty
 // when the stop ended it.
 std::string FollowUntilStopped(FollowedRun& run, ChangeNotices& notices, SignalWait& signals,
-                               const std::function<void(const DecodeRun::Appended&)>& took);
+                               const std::function<void(const FollowedRun::Appended&)>& took);
 
 }  // namespace vesk

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "core/line_decoder.h"
+#include "core/report_damage.h"
+
 namespace vesk {
 
 int NumberedSequence(std::string_view label) {
@@ -16,13 +19,18 @@ int NumberedSequence(std::string_view label) {
 }
 
 void PassTally::Add(std::string_view label, const std::array<float, kChannelCount>& values,
-                    HeardTime heard) {
-  for (std::size_t ch = 0; ch < channels_.size(); ++ch) {
-    ChannelFigures& figures = channels_[ch];
-    const float value = values[ch];
-    figures.min = heard_ == 0 ? value : std::min(figures.min, value);
-    figures.max = heard_ == 0 ? value : std::max(figures.max, value);
-    figures.sum += value;
+                    HeardTime heard, bool damaged) {
+  if (damaged) {
+    ++damaged_;
+  } else {
+    const bool first = Undamaged() == 0;
+    for (std::size_t ch = 0; ch < channels_.size(); ++ch) {
+      ChannelFigures& figures = channels_[ch];
+      const float value = values[ch];
+      figures.min = first ? value : std::min(figures.min, value);
+      figures.max = first ? value : std::max(figures.max, value);
+      figures.sum += value;
+    }
   }
   ++heard_;
   if (heard.Known()) {
@@ -46,6 +54,10 @@ void PassTally::Add(std::string_view label, const std::array<float, kChannelCoun
     }
   }
   previous_ = sequence;
+}
+
+void PassTally::FrameAdded(const FrameEvent& event) {
+  Add(event.report.Label(), event.frame.Values, event.heard, FindDamage(event.report).has_value());
 }
 
 std::optional<std::uint64_t> PassTally::LossTenthsPercent() const {

@@ -7,6 +7,7 @@
 
 #include "core/channels.h"
 #include "core/heard_time.h"
+#include "core/run_observer.h"
 
 namespace vesk {
 
@@ -14,7 +15,7 @@ namespace vesk {
 // for a label not numbered ("T#MIC", "T#1").
 [[nodiscard]] int NumberedSequence(std::string_view label);
 
-// The figures of one channel over every frame as it arrived.
+// The figures of one channel over every undamaged frame as it arrived.
 struct ChannelFigures {
   float min = 0;
   float max = 0;
@@ -35,23 +36,36 @@ struct ChannelFigures {
 //   500..999 out of order (a restart of the counter or a late frame), never counted as missed
 // Each step is taken from the numbered frame just before, so a late frame (004 003 005) is one
 // out of order and one missed. Other labels ("T#MIC") are counted as not numbered and take no
-// part in the steps; every entry counts as heard and for the channel figures and the times.
-class PassTally {
+// part in the steps; every entry counts as heard and for the times. The frame of a damaged
+// report (FindDamage) is counted as damaged and left out of the channel figures: its values
+// cannot be trusted. As an observer of a run, it counts that run's frames as they arrive, from
+// nothing at its start.
+class PassTally : public RunObserver {
  public:
-  // Counts one list entry: its label, its five values as stored and the time it was heard.
-  void Add(std::string_view label, const std::array<float, kChannelCount>& values, HeardTime heard);
+  [[nodiscard]] unsigned PerLineHooks() const override { return kFrames; }
+  void RunStarted() override { *this = PassTally(); }
+  void FrameAdded(const FrameEvent& event) override;
+
+  // Counts one list entry: its label, its five values as stored, the time it was heard and
+  // whether its report was damaged.
+  void Add(std::string_view label, const std::array<float, kChannelCount>& values, HeardTime heard,
+           bool damaged);
 
   [[nodiscard]] std::uint64_t Heard() const { return heard_; }
   [[nodiscard]] std::uint64_t Missed() const { return missed_; }
   [[nodiscard]] std::uint64_t Repeated() const { return repeated_; }
   [[nodiscard]] std::uint64_t OutOfOrder() const { return outOfOrder_; }
   [[nodiscard]] std::uint64_t NotNumbered() const { return notNumbered_; }
+  [[nodiscard]] std::uint64_t Damaged() const { return damaged_; }
+  // The frames the channel figures cover: those heard that were not damaged.
+  [[nodiscard]] std::uint64_t Undamaged() const { return heard_ - damaged_; }
 
   // Missed / (missed + heard - repeated - not numbered), in tenths of a per cent rounded half
   // up; nothing when no frame was numbered.
   [[nodiscard]] std::optional<std::uint64_t> LossTenthsPercent() const;
 
-  // Min, max and sum of channel `ch` (0 to 4); all zero while nothing was heard.
+  // Min, max and sum of channel `ch` (0 to 4) over the undamaged frames; all zero while there
+  // was none.
   [[nodiscard]] const ChannelFigures& Channel(int ch) const {
     return channels_[static_cast<std::size_t>(ch)];
   }
@@ -68,6 +82,7 @@ class PassTally {
   std::uint64_t repeated_ = 0;
   std::uint64_t outOfOrder_ = 0;
   std::uint64_t notNumbered_ = 0;
+  std::uint64_t damaged_ = 0;
   int previous_ = -1;  // the sequence number of the last numbered frame, -1 before the first
   std::array<ChannelFigures, kChannelCount> channels_{};
   HeardTime first_;

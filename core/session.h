@@ -1,9 +1,12 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "core/channels.h"
 #include "core/frame_store.h"
+#include "core/pass_tally.h"
+#include "core/source_call.h"
 
 namespace vesk {
 
@@ -14,10 +17,17 @@ struct DecoderSession {
   ChannelTable channels = VeskChannels();
   FrameStore frames;    // one slot per sequence number; never emptied
   FrameList frameList;  // the labels of the current run's frames
+  // The current run's pass, counted as its frames arrive by front ends that attach it to the
+  // run's observers.
+  PassTally passTally;
 
   // The two side-file switches: on at every start, never saved.
   bool WriteTLMFile = true;
   bool WriteRawFile = true;
+
+  // When set, only tagged lines whose source call matches are decoded; the others are still
+  // echoed and copied as tagged lines. Off at every start, so that every tagged line counts.
+  std::optional<CallPattern> sourceCall;
 
   std::string SelectedPath;  // the log of the current run, as the user chose it
 

@@ -5,9 +5,17 @@
 namespace vesk {
 
 std::string ListeningStatusText(const Listening& listening) {
-  std::string text = listening.CurrentState() == Listening::State::kDown
-                         ? LinkDownText(listening)
-                         : "listening to " + listening.Address();
+  std::string text;
+  if (listening.CurrentState() == Listening::State::kDown) {
+    text = LinkDownText(listening);
+  } else if (listening.InNewLog()) {
+    // Until the next line: the LOG's old file was moved or removed, and a new one is written.
+    text = kNewLogText;
+  } else {
+    text = "listening to " + listening.Address();
+    const std::string detail = listening.Detail();
+    if (!detail.empty()) text += " (" + detail + ")";
+  }
   if (const std::uint64_t dropped = listening.NotUnderstood()) {
     text +=
         " (" + std::to_string(dropped) + (dropped == 1 ? " frame" : " frames") + " not understood)";

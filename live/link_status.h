@@ -14,8 +14,10 @@ namespace vesk {
 // frame around them (the window's status line after "PATH — ", the tool's standard error after
 // "vesk-decoder-cli: ").
 
-// The link's part of the status line: "listening to ADDRESS", or while the link is down
-// LinkDownText; either followed by " (3 frames not understood)" when frames were dropped.
+// The link's part of the status line: "listening to ADDRESS", with " (DETAIL)" when the link
+// tells one ("(server T2EXAMPLE)"), or while the link is down LinkDownText, or kNewLogText until
+// the first line in a new LOG; either followed by " (3 frames not understood)" when frames were
+// dropped.
 [[nodiscard]] std::string ListeningStatusText(const Listening& listening);
 
 // While the link is down: "ADDRESS: REASON; trying again in N s".

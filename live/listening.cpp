@@ -25,7 +25,9 @@ RunOutcome Listening::Start(std::int64_t nowMs) {
                                  : outcome.problems.back().reason);
     return outcome;
   }
-  // Listening from here on; the link tells when it cannot reach the TNC.
+  // Listening from here on; the link tells when it cannot reach the TNC. The lines the run reads
+  // from now on are the link's.
+  run_.SetSource(link_->Address(), SourceKind::kLink);
   state_ = State::kListening;
   link_->Start(*this, nowMs);
   return outcome;
@@ -46,15 +48,24 @@ void Listening::Stop() {
 void Listening::PacketHeard(std::string_view text) {
   if (!Active()) return;
   std::string error;
-  if (!recorder_.Append(text, error)) {
+  const LogRecorder::Result written = recorder_.Append(text, error);
+  if (written == LogRecorder::Result::kNotWritten) {
     // Nothing heard from here on is pretended to be kept.
     End(error);
     return;
   }
+  ++packetsWritten_;
+  inNewLog_ = written == LogRecorder::Result::kWrittenToNewLog;
   events_.LookStarting();
-  const DecodeRun::Appended appended = run_.Look();
+  // A new LOG is the rest of the same run: the old file is read to its end, then the new one.
+  const FollowedRun::Appended appended =
+      inNewLog_ ? run_.FollowNewFile(recorder_.Device(), recorder_.Inode()) : run_.Look();
   events_.Looked(appended);
-  if (!run_.Following()) End(run_.EndReason());
+  if (!run_.Following()) {
+    End(run_.EndReason());
+  } else if (inNewLog_) {
+    events_.NewLog();
+  }
 }
 
 void Listening::FrameNotUnderstood(std::string_view reason) {
@@ -74,6 +85,10 @@ void Listening::LinkDown(std::string_view reason, int waitSeconds, bool repeated
   reason_ = std::string(reason);
   waitSeconds_ = waitSeconds;
   events_.LinkChanged(repeated);
+}
+
+void Listening::LinkEnded(std::string_view reason) {
+  if (Active()) End(std::string(reason));
 }
 
 void Listening::End(std::string reason) {

@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "core/decode_run.h"
 #include "core/followed_run.h"
 #include "live/log_recorder.h"
 #include "live/packet_link.h"
@@ -25,14 +24,17 @@ class Listening : private PacketLinkListener {
     virtual ~Events() = default;
     // The run is about to read the line just written, and has read it.
     virtual void LookStarting() {}
-    virtual void Looked(const DecodeRun::Appended& /*appended*/) {}
+    virtual void Looked(const FollowedRun::Appended& /*appended*/) {}
     // The link came up or went down (Down() tells why and the wait); `repeated` when it went
     // down again for the same reason with no link in between.
     virtual void LinkChanged(bool /*repeated*/) {}
     virtual void FrameNotUnderstood(std::string_view /*reason*/) {}
-    // Listening has ended by itself: the LOG could not be written, or its run stopped
-    // following it (Reason() tells why).
+    // Listening has ended by itself: the LOG could not be written, its run stopped following
+    // it, or the link gave up (Reason() tells why).
     virtual void Ended() {}
+    // The LOG was moved or removed: the line just written and decoded is the first of a new
+    // LOG under its name, and listening goes on in it (kNewLogText).
+    virtual void NewLog() {}
   };
 
   enum class State { kStopped, kListening, kDown, kEnded };
@@ -42,9 +44,9 @@ class Listening : private PacketLinkListener {
       std::unique_ptr<PacketLink> link, std::string logPath, FollowedRun& run, Events& events,
       LogRecorder::Clock clock = [] { return std::time(nullptr); });
 
-  // Creates the LOG when it is missing, decodes what it holds as a followed run does (its
-  // outcome is returned), then connects. When the LOG cannot be created or read, nothing
-  // starts: the outcome holds the problem and State() is kEnded.
+  // Creates the LOG when it is missing (a LOG that is there must be a regular file), decodes what
+  // it holds as a followed run does (its outcome is returned), then connects. When the LOG cannot
+  // be created or read, nothing starts: the outcome holds the problem and State() is kEnded.
   RunOutcome Start(std::int64_t nowMs);
   // Ends listening by the user's wish: what the link has already received is written to the LOG
   // first, then the link closes, and the run stops following its LOG.
@@ -62,8 +64,13 @@ class Listening : private PacketLinkListener {
   [[nodiscard]] PacketLink& Link() { return *link_; }
   // The link's address as the user wrote it.
   [[nodiscard]] const std::string& Address() const { return link_->Address(); }
+  [[nodiscard]] std::string Detail() const { return link_->Detail(); }
   [[nodiscard]] const std::string& LogPath() const { return recorder_.Path(); }
-  [[nodiscard]] std::uint64_t PacketsHeard() const { return link_->PacketsHeard(); }
+  // The packets written to the LOG as lines; a packet whose line could not be written is not
+  // counted.
+  [[nodiscard]] std::uint64_t PacketsHeard() const { return packetsWritten_; }
+  // Whether the latest line went into a new LOG, made because the old one was moved or removed.
+  [[nodiscard]] bool InNewLog() const { return inNewLog_; }
   [[nodiscard]] std::uint64_t NotUnderstood() const { return link_->NotUnderstood(); }
 
  private:
@@ -71,6 +78,7 @@ class Listening : private PacketLinkListener {
   void FrameNotUnderstood(std::string_view reason) override;
   void LinkUp() override;
   void LinkDown(std::string_view reason, int waitSeconds, bool repeated) override;
+  void LinkEnded(std::string_view reason) override;
   void End(std::string reason);
 
   FollowedRun& run_;
@@ -80,6 +88,12 @@ class Listening : private PacketLinkListener {
   State state_ = State::kStopped;
   std::string reason_;
   int waitSeconds_ = 0;
+  std::uint64_t packetsWritten_ = 0;
+  bool inNewLog_ = false;
 };
+
+// What both front ends tell when listening goes on in a new LOG.
+inline constexpr const char* kNewLogText =
+    "the log was moved or removed; listening goes on in a new log";
 
 }  // namespace vesk

@@ -32,6 +32,9 @@ class PacketLinkListener {
   // true when the previous report was this same reason with no link up between, so that a
   // front end can report each change once rather than each try.
   virtual void LinkDown(std::string_view reason, int waitSeconds, bool repeated) = 0;
+  // The link has given up for good and is stopped, with `reason` ("the server refused the
+  // login: …"); it does not try again on its own.
+  virtual void LinkEnded(std::string_view reason) = 0;
 };
 
 // A source of packets that keeps itself connected, driven by a descriptor loop on the front
@@ -55,6 +58,9 @@ class PacketLink {
   [[nodiscard]] virtual LinkState CurrentState() const = 0;
   // The link's address as the user wrote it, for messages.
   [[nodiscard]] virtual const std::string& Address() const = 0;
+  // What the link adds to its address in the status while it is up ("server T2EXAMPLE"); empty
+  // when nothing.
+  [[nodiscard]] virtual std::string Detail() const { return {}; }
   // The descriptor to watch, -1 while there is none (stopped or waiting to retry).
   [[nodiscard]] virtual int Fd() const = 0;
   // The poll() events wanted on Fd() now; 0 when none.

@@ -204,9 +204,13 @@ void ReconnectingStream::OnTimer(std::int64_t nowMs) {
   }
 }
 
+void ReconnectingStream::Drop(std::string_view reason, std::int64_t nowMs) {
+  if (state_ == LinkState::kUp) Down(std::string(reason), nowMs);
+}
+
 void ReconnectingStream::Up() {
   addresses_.clear();
-  waits_.Connected();
+  if (options_.upResetsWaits) waits_.Connected();
   lastDown_.clear();
   state_ = LinkState::kUp;
   listener_.StreamUp();

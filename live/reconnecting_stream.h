@@ -31,6 +31,9 @@ struct StreamOptions {
   Resolver resolve = ResolveTcp;
   KeepAlive keepAlive;
   std::string peer = "the TNC";  // as in "Connection closed by the TNC"
+  // Whether a connection that comes up starts the waits at 1 s again; a link whose peer must
+  // first accept it (a server's login) says when with ResetWaits instead.
+  bool upResetsWaits = true;
 };
 
 // A byte stream to a TCP port or from a serial device that keeps itself up: a name is looked up
@@ -65,6 +68,11 @@ class ReconnectingStream {
   // for reading only). A connection that drops loses what it had not sent.
   bool Send(std::string_view bytes);
   [[nodiscard]] std::size_t Queued() const { return outgoing_.size(); }
+
+  // Ends the connection that is up for `reason` as a drop does: StreamDown, then the waits.
+  void Drop(std::string_view reason, std::int64_t nowMs);
+  // The next wait is 1 s again.
+  void ResetWaits() { waits_.Connected(); }
 
   // A TCP connect to a host that does not answer would take the system minutes to give up.
   static constexpr std::int64_t kConnectTimeoutMs = 10000;

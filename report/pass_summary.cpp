@@ -32,16 +32,21 @@ std::string PassSummaryText(const PassTally& tally, const ChannelTable& channels
   text += "   repeated " + std::to_string(tally.Repeated());
   text += "   out of order " + std::to_string(tally.OutOfOrder());
   text += "   not numbered " + std::to_string(tally.NotNumbered());
+  text += "   damaged " + std::to_string(tally.Damaged());
   text += "   loss " + LossText(tally.LossTenthsPercent(), decimalMark) + "\n";
   if (tally.Heard() == 0) return text;
 
   for (int ch = 0; ch < kChannelCount; ++ch) {
     const ChannelDef& def = channels[static_cast<std::size_t>(ch)];
     const ChannelFigures& figures = tally.Channel(ch);
+    const bool figured = tally.Undamaged() > 0;
+    auto figure = [&](double value) {
+      return figured ? GeneralText(value, 7, decimalMark) : std::string(kNoFigure);
+    };
     std::string line = def.Name;
-    line += "  min " + GeneralText(figures.min, 7, decimalMark);
-    line += "   mean " + GeneralText(figures.Mean(tally.Heard()), 7, decimalMark);
-    line += "   max " + GeneralText(figures.max, 7, decimalMark);
+    line += "  min " + figure(figures.min);
+    line += "   mean " + figure(figures.Mean(tally.Undamaged()));
+    line += "   max " + figure(figures.max);
     if (!def.Unit.empty()) line += "   " + def.Unit;
     text += line + "\n";
   }

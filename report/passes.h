@@ -8,6 +8,8 @@
 #include "core/channels.h"
 #include "core/heard_time.h"
 #include "core/pass_tally.h"
+#include "core/report_damage.h"
+#include "core/run_observer.h"
 
 namespace vesk {
 
@@ -44,21 +46,30 @@ class PassCut {
   bool any_ = false;
 };
 
-// The pass summary's figures of each pass of a run of frames, cut by PassCut.
-class PassTallies {
+// The pass summary's figures of each pass of a run of frames, cut by PassCut. As an observer of
+// a run, it counts that run's frames as they arrive, from nothing at its start.
+class PassTallies : public RunObserver {
  public:
-  explicit PassTallies(std::int64_t gapMs) : cut_(gapMs) {}
+  explicit PassTallies(std::int64_t gapMs) : gapMs_(gapMs), cut_(gapMs) {}
 
-  // Counts one frame into its pass.
-  void Add(std::string_view label, const std::array<float, kChannelCount>& values,
-           HeardTime heard) {
+  [[nodiscard]] unsigned PerLineHooks() const override { return kFrames; }
+  void RunStarted() override { *this = PassTallies(gapMs_); }
+  void FrameAdded(const FrameEvent& event) override {
+    Add(event.report.Label(), event.frame.Values, event.heard,
+        FindDamage(event.report).has_value());
+  }
+
+  // Counts one frame into its pass, as PassTally::Add does.
+  void Add(std::string_view label, const std::array<float, kChannelCount>& values, HeardTime heard,
+           bool damaged) {
     if (cut_.StartsPass(heard)) passes_.emplace_back();
-    passes_.back().Add(label, values, heard);
+    passes_.back().Add(label, values, heard, damaged);
   }
   // The passes in the order of their first frames; none before the first frame.
   [[nodiscard]] const std::vector<PassTally>& Passes() const { return passes_; }
 
  private:
+  std::int64_t gapMs_;
   PassCut cut_;
   std::vector<PassTally> passes_;
 };

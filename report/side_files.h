@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "core/channels.h"
-#include "core/decode_run.h"
 #include "core/line_decoder.h"
+#include "core/run_observer.h"
 
 namespace vesk {
 

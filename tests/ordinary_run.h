@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "core/decode_run.h"
+#include "core/followed_run.h"
 #include "core/session.h"
 #include "report/side_files.h"
 #include "tests/test_files.h"
@@ -17,8 +17,7 @@ inline std::pair<std::string, std::string> OrdinaryRunOver(const std::string& lo
   WriteBytes(other.Path("vesk.txt"), ReadBytes(log));
   DecoderSession fresh;
   DiskSideFiles sideFiles(fresh.channels, fresh.decimalMark);
-  RunObserver quiet;
-  DecodeLogFile(fresh, other.Path("vesk.txt"), quiet, sideFiles);
+  FollowedRun(fresh, {}, sideFiles).Run(other.Path("vesk.txt"), false);
   return {ReadBytes(other.Path("vesk.tlm")), ReadBytes(other.Path("vesk.raw"))};
 }
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "core/decode_run.h"
+#include "core/run_observer.h"
 
 namespace vesk {
 

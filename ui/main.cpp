@@ -10,6 +10,7 @@
 
 #include "core/session.h"
 #include "core/version.h"
+#include "live/aprs_is_login.h"
 #include "live/link_status.h"
 #include "live/tnc_address.h"
 #include "ui/chart/chart_picture.h"
@@ -33,13 +34,16 @@ QString HelpText(const QCommandLineParser& parser) {
   return text.replace(from, text.indexOf(u' ', from) - from, QCoreApplication::applicationName());
 }
 
-// What the command line asks for: a log to open (or none), a TNC to listen to into a LOG, a
-// chart to save without a window, or an exit status.
+// What the command line asks for: a log to open (or none), a TNC or a server of the network to
+// listen to into a LOG, a chart to save without a window, or an exit status.
 struct Command {
   std::optional<int> exitStatus;
   QString log;
   QString kiss;  // the TNC's address, with `baud` for a device
   QString baud = QStringLiteral("9600");
+  QString aprsIs;  // the server's address, with `call` and `filter`
+  QString call;
+  QString filter = QString::fromLatin1(vesk::kDefaultFilter);
   int saveChannel = 0;  // 1 to 5: the chart of that channel is saved to `picture`
   QString picture;
 };
@@ -107,11 +111,27 @@ Command ReadCommandLine(const QStringList& arguments) {
       QStringLiteral("Decodes LOG without side files and saves the chart of channel N (1 to 5) "
                      "over the whole pass to FILE (.png or .svg), without a window."),
       QStringLiteral("N"));
-  parser.addOptions({kiss, baud, saveChart});
-  parser.addPositionalArgument(QStringLiteral("LOG"),
-                               QStringLiteral("The log to open, as File > Open Text File does."),
-                               QStringLiteral("[LOG] | --kiss ADDRESS [--baud N] LOG | "
-                                              "--save-chart N FILE LOG"));
+  const QCommandLineOption aprsIs(
+      QStringLiteral("aprs-is"),
+      QStringLiteral("Listens to the APRS-IS server at ADDRESS (HOST:PORT, or HOST for port "
+                     "14580, such as rotate.aprs2.net) as --kiss does: the network's copy of the "
+                     "packets the filter asks for, logged in receive-only."),
+      QStringLiteral("ADDRESS"));
+  const QCommandLineOption call(
+      QStringLiteral("call"),
+      QStringLiteral("Your own call, to log in with --aprs-is (letters and digits with an "
+                     "optional -SSID, at most 9 characters)."),
+      QStringLiteral("CALL"));
+  const QCommandLineOption filter(
+      QStringLiteral("filter"),
+      QStringLiteral("The server's filter with --aprs-is, passed on unchanged (b/VESK* unless "
+                     "given)."),
+      QStringLiteral("FILTER"));
+  parser.addOptions({kiss, baud, aprsIs, call, filter, saveChart});
+  parser.addPositionalArgument(
+      QStringLiteral("LOG"), QStringLiteral("The log to open, as File > Open Text File does."),
+      QStringLiteral("[LOG] | --kiss ADDRESS [--baud N] LOG | --aprs-is ADDRESS --call CALL "
+                     "[--filter FILTER] LOG | --save-chart N FILE LOG"));
   QString qtError;
   const bool parsed = parser.parse(WithoutQtOptions(arguments, qtError)) && qtError.isEmpty();
 
@@ -132,8 +152,8 @@ Command ReadCommandLine(const QStringList& arguments) {
   } else if (parser.isSet(saveChart)) {
     bool number = false;
     command.saveChannel = parser.value(saveChart).toInt(&number);
-    if (parser.isSet(kiss) || parser.isSet(baud)) {
-      error = QStringLiteral("--save-chart takes neither --kiss nor --baud");
+    if (parser.isSet(kiss) || parser.isSet(baud) || parser.isSet(aprsIs)) {
+      error = QStringLiteral("--save-chart takes neither --kiss, --baud nor --aprs-is");
     } else if (!number || command.saveChannel < 1 || command.saveChannel > 5) {
       error = QStringLiteral("the channel of --save-chart is one of 1 to 5");
     } else if (positional.size() != 2) {
@@ -144,6 +164,28 @@ Command ReadCommandLine(const QStringList& arguments) {
       command.picture = positional[0];
       command.log = positional[1];
     }
+  } else if (parser.isSet(aprsIs)) {
+    std::string why;
+    if (parser.isSet(kiss) || parser.isSet(baud)) {
+      error = QStringLiteral("--aprs-is takes neither --kiss nor --baud");
+    } else if (!parser.isSet(call)) {
+      error = QStringLiteral("--aprs-is needs --call with your own call");
+    } else if (positional.size() != 1) {
+      error = QStringLiteral("--aprs-is takes one LOG, which it writes");
+    } else if (!vesk::ParseServerAddress(parser.value(aprsIs).toStdString(), why) ||
+               !vesk::ValidCall(parser.value(call).toStdString(), why) ||
+               (parser.isSet(filter) &&
+                !vesk::ValidFilter(vesk::ui::ToLocalBytes(parser.value(filter)), why))) {
+      error = QString::fromStdString(why);
+    } else {
+      command.aprsIs = parser.value(aprsIs);
+      command.call = parser.value(call);
+      if (parser.isSet(filter)) command.filter = parser.value(filter);
+      command.log = positional[0];
+    }
+  } else if (parser.isSet(call) || parser.isSet(filter)) {
+    error = QStringLiteral("%1 goes with --aprs-is")
+                .arg(parser.isSet(call) ? QStringLiteral("--call") : QStringLiteral("--filter"));
   } else if (parser.isSet(kiss) || parser.isSet(baud)) {
     std::string why;
     std::optional<vesk::TncAddress> tnc;
@@ -241,6 +283,10 @@ int main(int argc, char** argv) {
   if (!command.kiss.isEmpty()) {
     QTimer::singleShot(0, &form,
                        [&form, &command] { form.Listen(command.kiss, command.baud, command.log); });
+  } else if (!command.aprsIs.isEmpty()) {
+    QTimer::singleShot(0, &form, [&form, &command] {
+      form.ListenToServer(command.aprsIs, command.call, command.filter, command.log);
+    });
   } else if (!command.log.isEmpty()) {
     QTimer::singleShot(0, &form, [&form, log = command.log] { form.OpenLog(log); });
   }

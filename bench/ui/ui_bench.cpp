@@ -1,9 +1,18 @@
 // Times the window on one log, offscreen: the open command from the dialog's answer to the
 // normal pointer (and to the window painted afterwards), the same log opened a second time in
 // the same window (whose pane then holds both runs' echoes), and the channel chart of the
-// run's frames from ShowChannelChart to the chart painted once. Prints the median seconds of
+// run's frames from ShowChannelChart to the chart painted once (the event loop run once after
+// the redraw, as the window runs it). Prints the median seconds of
 // RUNS runs:
 //   run_s painted_s second_s chart_s rows
+//
+// With --chart, one window opens the log and fills its chart again RUNS times, as the channel
+// selection does; prints the median milliseconds of the refill's parts: the fill
+// (ShowChannelChart, the rows' values and labels), the reduction of the rows in view to the
+// points drawn, the layout (the rest of the redraw: the series, the axes and their labels, laid
+// out by the chart as the event loop runs) and the paint; then the whole refill, as chart_s
+// times it, and the rows:
+//   fill_ms reduction_ms layout_ms paint_ms refill_ms rows
 //
 // With --once, only the first open runs: for measuring the window's peak memory on one log.
 // With --no-progress, the window's clock stands still, so that a long run shows no progress in
@@ -35,7 +44,8 @@
 // time of the pane's repaint after it, in microseconds, for each of the two:
 //   follow_us follow_max_us follow_paint_us still_us still_max_us still_paint_us
 //
-//   vesk-ui-bench [--no-tlm] [--no-raw] [--no-progress] [--once | --memory | --selector]
+//   vesk-ui-bench [--no-tlm] [--no-raw] [--no-progress]
+//                 [--once | --memory | --selector | --chart]
 //                 [--runs N] LOG
 //   vesk-ui-bench --follow
 //   vesk-ui-bench --follow-delay LOG
@@ -177,6 +187,62 @@ int MeasureSelector(const char* log, int runs) {
   return 0;
 }
 
+double Milliseconds(Clock::time_point a, Clock::time_point b) { return Seconds(a, b) * 1000; }
+
+double Median(std::vector<double> times) {
+  if (times.empty()) return 0.0;
+  std::sort(times.begin(), times.end());
+  const std::size_t n = times.size();
+  return n % 2 == 1 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
+}
+
+// Counts the paint events of the widgets it filters.
+class PaintCounter : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++count;
+    return QObject::eventFilter(watched, event);
+  }
+  int count = 0;
+};
+
+// One window opens the log; its chart is filled again `runs` times, each part timed.
+int MeasureChart(const char* log, int runs) {
+  BenchWindow window(log, false, false);
+  vesk::ui::Form1& form = *window.form;
+  form.OpenCommand();
+  QCoreApplication::processEvents();
+  form.repaint();
+  auto* chart = form.findChild<vesk::ui::ChartWidget*>(QStringLiteral("MSChart1"));
+  PaintCounter paints;
+  chart->viewport()->installEventFilter(&paints);
+  std::vector<double> fill, reduction, layout, paint, refill;
+  for (int r = 0; r < runs; ++r) {
+    const Clock::time_point start = Clock::now();
+    form.ShowChannelChart(1 + r % 2);
+    const Clock::time_point filled = Clock::now();
+    chart->Redraw();
+    const vesk::ui::ChartWidget::RedrawCost cost = chart->LastRedrawCost();
+    // The chart's own layout, which the event loop runs before the paint; then the event loop
+    // as the window runs it: the one paint of the viewport (and a refit to the plot's new width
+    // where the labels changed it).
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const Clock::time_point laidOut = Clock::now();
+    paints.count = 0;
+    QCoreApplication::processEvents();
+    const Clock::time_point done = Clock::now();
+    if (paints.count != 1) std::fprintf(stderr, "vesk-ui-bench: %d paints\n", paints.count);
+    fill.push_back(Milliseconds(start, filled));
+    reduction.push_back(cost.reductionMs);
+    layout.push_back(Milliseconds(filled, laidOut) - cost.reductionMs);
+    paint.push_back(Milliseconds(laidOut, done));
+    refill.push_back(Milliseconds(start, done));
+  }
+  std::printf("%.2f %.2f %.2f %.2f %.2f %d\n", Median(fill), Median(reduction), Median(layout),
+              Median(paint), Median(refill), chart->RowCount());
+  return 0;
+}
+
 }  // namespace
 
 // The direct repaint of the status line that a long run's progress costs; see the top.
@@ -287,6 +353,7 @@ int main(int argc, char** argv) {
   bool memory = false;
   bool progress = true;
   bool selector = false;
+  bool chart = false;
   bool follow = false;
   bool followDelay = false;
   bool progressPaint = false;
@@ -305,6 +372,8 @@ int main(int argc, char** argv) {
       followDelay = true;
     } else if (std::strcmp(argv[i], "--selector") == 0) {
       selector = true;
+    } else if (std::strcmp(argv[i], "--chart") == 0) {
+      chart = true;
     } else if (std::strcmp(argv[i], "--once") == 0) {
       once = true;
     } else if (std::strcmp(argv[i], "--memory") == 0) {
@@ -324,7 +393,7 @@ int main(int argc, char** argv) {
   if (log == nullptr || runs < 1) {
     std::fprintf(stderr,
                  "usage: vesk-ui-bench [--no-tlm] [--no-raw] [--no-progress]\n"
-                 "                     [--once | --memory | --selector] [--runs N] LOG\n"
+                 "                     [--once | --memory | --selector | --chart] [--runs N] LOG\n"
                  "       vesk-ui-bench --follow\n");
     return 2;
   }
@@ -332,6 +401,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   if (memory) return MeasureMemory(log, tlm, raw);
   if (selector) return MeasureSelector(log, runs);
+  if (chart) return MeasureChart(log, runs);
   if (followDelay) return MeasureFollowDelay(log);
   std::vector<double> runTimes, paintedTimes, secondTimes, chartTimes;
   int rows = 0;
@@ -349,6 +419,8 @@ int main(int argc, char** argv) {
     const Clock::time_point painted = Clock::now();
     runTimes.push_back(Seconds(start, pointer.normal));
     paintedTimes.push_back(Seconds(start, painted));
+    auto* chart = form.findChild<vesk::ui::ChartWidget*>(QStringLiteral("MSChart1"));
+    rows = chart->RowCount();
     if (once) continue;
 
     const Clock::time_point again = Clock::now();
@@ -356,22 +428,14 @@ int main(int argc, char** argv) {
     secondTimes.push_back(Seconds(again, pointer.normal));
     QCoreApplication::processEvents();
 
-    auto* chart = form.findChild<vesk::ui::ChartWidget*>(QStringLiteral("MSChart1"));
     const Clock::time_point chartStart = Clock::now();
     form.ShowChannelChart(1);
     chart->Redraw();
     QCoreApplication::processEvents();
-    chart->viewport()->repaint();
     chartTimes.push_back(Seconds(chartStart, Clock::now()));
     rows = chart->RowCount();
   }
-  auto median = [](std::vector<double> times) {
-    if (times.empty()) return 0.0;
-    std::sort(times.begin(), times.end());
-    const std::size_t n = times.size();
-    return n % 2 == 1 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
-  };
-  std::printf("%.4f %.4f %.4f %.4f %d\n", median(runTimes), median(paintedTimes),
-              median(secondTimes), median(chartTimes), rows);
+  std::printf("%.4f %.4f %.4f %.4f %d\n", Median(runTimes), Median(paintedTimes),
+              Median(secondTimes), Median(chartTimes), rows);
   return 0;
 }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Times the window on the same logs as bench/run.sh (100,000 and 1,000,000 lines, about one in
-# four tagged), with the side files on and off, offscreen, against `grep -c VESK` on the same
-# file, and prints the ratios next to their targets; then the window's resident memory after
-# one and after three opens of the 1,000,000-line log, against the bytes the pane echoes per
+# four tagged), with the side files on and off, and on 4,000,000 lines with them off, offscreen,
+# against `grep -c VESK` on the same file, and prints the ratios next to their targets; then the
+# chart's refill in its parts at 1,000,000 and 4,000,000 lines; then the window's resident memory
+# after one and after three opens of the 1,000,000-line log, against the bytes the pane echoes per
 # open; then the log pane following a log: runs of 5 lines at the end of a pane of 250,000
 # lines. Each ratio is the median of interleaved pairs: one window open, then one grep.
 #   bench/ui/ui_bench.sh [BUILD_DIR]
@@ -23,15 +24,22 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : 
 echo "$(grep --version | head -n 1); medians of $runs pairs (side files off), $on_runs (on)"
 printf '%-9s %-6s %8s %8s %9s %9s %9s %8s %12s\n' \
   lines files frames grep_s window_s painted_s second_s chart_ms window/grep
-for lines in 100000 1000000; do
+for lines in 100000 1000000 4000000; do
   log="$work/pass$lines.txt"
   "$build/bench/vesk-make-log" "$lines" "$log"
   cat "$log" >/dev/null
-  for files in off on; do
-    args=()
+  sets=(off on)
+  once=()
+  # The longest log: the open alone (no second open, no chart), side files off.
+  if [ "$lines" -eq 4000000 ]; then
+    sets=(off)
+    once=(--once)
+  fi
+  for files in "${sets[@]}"; do
+    args=("${once[@]}")
     n=$on_runs
     if [ "$files" = off ]; then
-      args=(--no-tlm --no-raw)
+      args+=(--no-tlm --no-raw)
       n=$runs
     fi
     # One uncounted open first, for the page cache and the side files.
@@ -49,10 +57,25 @@ for lines in 100000 1000000; do
       'BEGIN { printf "%-9s %-6s %8d %8.4f %9.4f %9.4f %9.4f %8.1f %12.2f\n", l, f, n, g, run, painted, second, chart * 1000, r }'
   done
 done
-echo "targets at 1,000,000 lines, side files off: window/grep <= 2; chart_ms (the chart refill) <= 20"
+echo "targets at 1,000,000 lines, side files off: window/grep <= 2; chart_ms (the chart refill) <= 10"
 echo "window_s: open command to the normal pointer; painted_s: to the window painted after it;"
-echo "second_s: the same log opened again in the same window"
-echo "chart_ms: ShowChannelChart of every frame to the chart painted once"
+echo "second_s: the same log opened again in the same window (0 at 4,000,000 lines: not run)"
+echo "chart_ms: ShowChannelChart of every frame to the chart painted once (0 at 4,000,000 lines)"
+echo
+
+# The chart's refill in its parts, in one window that fills its chart again and again.
+printf '%-9s %8s %8s %12s %10s %9s %10s %14s\n' \
+  lines rows fill_ms reduction_ms layout_ms paint_ms refill_ms fill+reduction
+for lines in 1000000 4000000; do
+  read -r fill reduction layout paint refill rows < <("$build/bench/vesk-ui-bench" --chart \
+    --runs "$runs" "$work/pass$lines.txt")
+  awk -v l="$lines" -v n="$rows" -v f="$fill" -v r="$reduction" -v a="$layout" -v p="$paint" \
+    -v t="$refill" 'BEGIN { printf "%-9s %8d %8.2f %12.2f %10.2f %9.2f %10.2f %14.2f\n", l, n, f, r, a, p, t, f + r }'
+done
+echo "fill: ShowChannelChart (the rows' values and labels); reduction: the rows in view to the"
+echo "points drawn; layout: the rest of the redraw and the chart's layout (series, axes, labels);"
+echo "paint: the event loop's one paint after it; refill: all four. Medians of $runs refills."
+echo "targets: fill+reduction <= 5 ms at 230,249 rows, <= 20 ms at 1,000,000; refill <= 10 ms at 230,249"
 log="$work/pass1000000.txt"
 read -r quiet_s _ < <("$build/bench/vesk-ui-bench" --runs "$on_runs" --no-progress --once "$log")
 read -r shown_s _ < <("$build/bench/vesk-ui-bench" --runs "$on_runs" --once "$log")

@@ -244,7 +244,7 @@ TEST_P(ArchiveStoreTest, PassFiguresAreThoseOfThePassSummary) {
   Run(rows);
 
   PassTallies summary(std::int64_t{kDefaultPassGapMinutes} * 60000);
-  for (const ArchiveRow& row : rows) summary.Add(row.label, row.values, row.heard);
+  for (const ArchiveRow& row : rows) summary.Add(row.label, row.values, row.heard, row.damaged);
   const std::vector<PassFigures> passes = Passes();
   ASSERT_EQ(passes.size(), 1u);
   ASSERT_EQ(summary.Passes().size(), 1u);

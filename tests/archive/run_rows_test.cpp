@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "archive/sqlite_store.h"
+#include "core/decode_run.h"
+#include "core/session.h"
 #include "report/side_files.h"
 #include "tests/piece_source.h"
 
@@ -25,9 +28,9 @@ Kept RunInto(ArchiveStore& store, const std::string& log, std::optional<int> clo
   session.WriteRawFile = false;
   DiskSideFiles files(session.channels, session.decimalMark);
   ArchiveWriter writer(store);
-  ArchiveRunObserver observer(session, writer, {"DK0GS", clockZone}, "/logs/pass.txt");
+  ArchiveRunObserver observer(writer, {"DK0GS", clockZone});
   PieceSource source(log, 7);
-  DecodeLog(session, source, "/logs/pass.txt", observer, files);
+  DecodeLogFile(session, source, "/logs/pass.txt", {&observer}, files);
   Kept kept{{}, observer.LeftOutNoZone(), observer.LeftOutNoTime(), writer.Counts()};
   std::string error;
   EXPECT_TRUE(ArchiveExport(
@@ -90,6 +93,55 @@ TEST(ArchiveRunObserverTest, KeepsFramesAtTheirInstants) {
     EXPECT_EQ(again.counts.stored, 0u);
     EXPECT_EQ(again.counts.alreadyKept, c.rows.size());
   }
+}
+
+// A damaged report is kept with its flag, counted by its pass, and left out of the figures.
+TEST(ArchiveRunObserverTest, KeepsDamagedReportsMarked) {
+  std::string error;
+  auto store = SqliteStore::OpenInMemory(error);
+  ASSERT_TRUE(store) << error;
+  RunInto(*store,
+          "2026-12-01T12:00:00Z VESK>APRS:T#001,100,0,0,0,100,00000000\r\n"
+          "2026-12-01T12:00:05Z VESK>APRS:T#002,1x0,0,0,0,100,00000000\r\n",
+          std::nullopt);
+  std::vector<bool> damaged;
+  ASSERT_TRUE(ArchiveExport(
+      *store, {},
+      [&](const StoredFrame& f) {
+        damaged.push_back(f.damaged);
+        return true;
+      },
+      error));
+  EXPECT_EQ(damaged, (std::vector<bool>{false, true}));
+  std::vector<PassFigures> passes;
+  ASSERT_TRUE(ArchivePasses(*store, {}, passes, error)) << error;
+  ASSERT_EQ(passes.size(), 1u);
+  EXPECT_EQ(passes[0].heard, 2u);
+  EXPECT_EQ(passes[0].damaged, 1u);
+  EXPECT_EQ(passes[0].Undamaged(), 1u);
+  EXPECT_EQ(passes[0].channels[0].max, passes[0].channels[0].min);
+}
+
+// The station is the gateway that heard a line on the air, APRS-IS for a line that came from
+// the network, and the configured one otherwise.
+TEST(ArchiveRunObserverTest, KeepsTheStationTheLineNames) {
+  std::string error;
+  auto store = SqliteStore::OpenInMemory(error);
+  ASSERT_TRUE(store) << error;
+  const Kept kept =
+      RunInto(*store,
+              "2026-12-01T12:00:00Z VESK>APRS,ARISS,qAR,DL1ABC-10:T#001,100,0,0,0,100,00000000\r\n"
+              "2026-12-01T12:00:05Z VESK>APRS,TCPIP*,qAC,T2TEST:T#002,100,0,0,0,100,00000000\r\n"
+              "2026-12-01T12:00:10Z VESK>APRS,ARISS:T#003,100,0,0,0,100,00000000\r\n",
+              std::nullopt);
+  std::vector<std::string> stations;
+  for (const std::string& row : kept.rows) {
+    std::istringstream words(row);  // HEARD LINE LABEL STATION ...
+    std::string word;
+    for (int i = 0; i < 4; ++i) words >> word;
+    stations.push_back(word);
+  }
+  EXPECT_EQ(stations, (std::vector<std::string>{"DL1ABC-10", "APRS-IS", "DK0GS"}));
 }
 
 TEST(ArchiveRunObserverTest, TellsTheFramesLeftOut) {

@@ -99,7 +99,7 @@ TEST_F(ArchiveToolTest, StoresEachFrameOnceAndTellsIt) {
   EXPECT_EQ(Lines(r.out), 6u);
   EXPECT_NE(r.out.find("\r\n" + log +
                        ",1,T#000,11,80,60,20,15.17,10100000,"
-                       "2026-12-01T12:00:00Z,0,DK0GS," +
+                       "2026-12-01T12:00:00Z,,DK0GS," +
                        log + "\r\n"),
             std::string::npos)
       << r.out;

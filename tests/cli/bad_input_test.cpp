@@ -22,9 +22,11 @@ std::vector<std::string> Rows(const std::string& csv, const std::string& path) {
   while (start < csv.size()) {
     const std::size_t end = csv.find("\r\n", start);
     std::string row = csv.substr(start, end - start);
-    // These logs give no times: every row's last field, heard, is empty.
-    EXPECT_EQ(row.back(), ',') << row;
-    row.pop_back();
+    // These logs give no times: every row's heard field, the one before the last, is empty,
+    // and is left out.
+    const std::size_t damaged = row.rfind(',');
+    EXPECT_EQ(row[damaged - 1], ',') << row;
+    row.erase(damaged - 1, 1);
     rows.push_back(row.rfind(path + ",", 0) == 0 ? row.substr(path.size() + 1) : row);
     start = end + 2;
   }
@@ -34,7 +36,7 @@ std::vector<std::string> Rows(const std::string& csv, const std::string& path) {
 struct LogCase {
   const char* name;
   std::string log;
-  std::vector<std::string> rows;    // line,label,volts,mA,mA,mA,degrees,bits
+  std::vector<std::string> rows;    // line,label,volts,mA,mA,mA,degrees,bits,damaged
   std::vector<std::string> tagged;  // the RAW copy, line by line
   const char* summary;              // after "LOG: "
 };
@@ -45,42 +47,43 @@ TEST(BadInput, LogsDecodeAsFarAsTheyCan) {
   const LogCase cases[] = {
       {"NUL bytes",
        "VESK\0T#001,1,2,3,4,5,1\0x\r\n"s,
-       {"1,T#001,0.1,4,6,8,-29.59,1\0x"s},
+       {"1,T#001,0.1,4,6,8,-29.59,1\0x,1"s},
        {"VESK\0T#001,1,2,3,4,5,1\0x"s},
        "1 frame, 1 tagged line, 0 reports not decoded"},
       {"high bytes",
        "\x80\xFFVESK T#\xE9\xE8\xEA,\xB0,1,1,1,1,\xFF\r\n",
-       {"1,T#\xE9\xE8\xEA,0,2,2,2,-32.33,\xFF"},
+       {"1,T#\xE9\xE8\xEA,0,2,2,2,-32.33,\xFF,1"},
        {"\x80\xFFVESK T#\xE9\xE8\xEA,\xB0,1,1,1,1,\xFF"},
        "1 frame, 1 tagged line, 0 reports not decoded"},
       {"a 10 MB line",
        "noise\r\nVESK " + big + " T#003,1,1,1,1,1,1\r\n",
-       {"2,T#003,0.1,2,2,2,-32.33,1"},
+       {"2,T#003,0.1,2,2,2,-32.33,1,1"},
        {"VESK " + big + " T#003,1,1,1,1,1,1"},
        "1 frame, 1 tagged line, 0 reports not decoded"},
       {"report in the last line without line end",
        "x\r\nVESK T#004,1,1,1,1,1,1",
-       {"2,T#004,0.1,2,2,2,-32.33,1"},
+       {"2,T#004,0.1,2,2,2,-32.33,1,1"},
        {"VESK T#004,1,1,1,1,1,1"},
        "1 frame, 1 tagged line, 0 reports not decoded"},
       {"CR only",
        "VESK T#005,1,1,1,1,1,1\rVESK T#006,1,1,1,1,1,1\r",
-       {"1,T#005,0.1,2,2,2,-32.33,1", "2,T#006,0.1,2,2,2,-32.33,1"},
+       {"1,T#005,0.1,2,2,2,-32.33,1,1", "2,T#006,0.1,2,2,2,-32.33,1,1"},
        {"VESK T#005,1,1,1,1,1,1", "VESK T#006,1,1,1,1,1,1"},
        "2 frames, 2 tagged lines, 0 reports not decoded"},
       {"LF only",
        "VESK T#005,1,1,1,1,1,1\nx\nVESK T#006,1,1,1,1,1,1\n",
-       {"1,T#005,0.1,2,2,2,-32.33,1", "3,T#006,0.1,2,2,2,-32.33,1"},
+       {"1,T#005,0.1,2,2,2,-32.33,1,1", "3,T#006,0.1,2,2,2,-32.33,1,1"},
        {"VESK T#005,1,1,1,1,1,1", "VESK T#006,1,1,1,1,1,1"},
        "2 frames, 2 tagged lines, 0 reports not decoded"},
       {"mixed, CR LF first: a lone LF stays in the line",
        "VESK T#005,1,1,1,1,1,1\r\nVESK T#006,1,1,1,1,1,1\nVESK T#007,1,1,1,1,1,1\r",
-       {"1,T#005,0.1,2,2,2,-32.33,1", "2,T#006,0.1,2,2,2,-32.33,\"1\nVESK T#007\""},
+       {"1,T#005,0.1,2,2,2,-32.33,1,1", "2,T#006,0.1,2,2,2,-32.33,\"1\nVESK T#007\",1"},
        {"VESK T#005,1,1,1,1,1,1", "VESK T#006,1,1,1,1,1,1\nVESK T#007,1,1,1,1,1,1"},
        "2 frames, 2 tagged lines, 0 reports not decoded"},
       {"mixed, LF first: every end mark ends a line",
        "VESK T#005,1,1,1,1,1,1\nVESK T#006,1,1,1,1,1,1\r\nVESK T#007,1,1,1,1,1,1\r",
-       {"1,T#005,0.1,2,2,2,-32.33,1", "2,T#006,0.1,2,2,2,-32.33,1", "3,T#007,0.1,2,2,2,-32.33,1"},
+       {"1,T#005,0.1,2,2,2,-32.33,1,1", "2,T#006,0.1,2,2,2,-32.33,1,1",
+        "3,T#007,0.1,2,2,2,-32.33,1,1"},
        {"VESK T#005,1,1,1,1,1,1", "VESK T#006,1,1,1,1,1,1", "VESK T#007,1,1,1,1,1,1"},
        "3 frames, 3 tagged lines, 0 reports not decoded"},
       {"T# at the very end, and with fewer than four characters after it",
@@ -91,14 +94,15 @@ TEST(BadInput, LogsDecodeAsFarAsTheyCan) {
       {"odd sequence numbers",
        "VESK T#MIC,1,1,1,1,1,1\r\nVESK T#-12,1,1,1,1,1,1\r\nVESK T#1E5,1,1,1,1,1,1\r\n"
        "VESK T#1.5,1,1,1,1,1,1\r\nVESK T#&HF,1,1,1,1,1,1\r\nVESK T#&HFF,1,1,1,1,1,1\r\n",
-       {"1,T#MIC,0.1,2,2,2,-32.33,1", "4,T#1.5,0.1,2,2,2,-32.33,1", "5,T#&HF,0.1,2,2,2,-32.33,1"},
+       {"1,T#MIC,0.1,2,2,2,-32.33,1,1", "4,T#1.5,0.1,2,2,2,-32.33,1,1",
+        "5,T#&HF,0.1,2,2,2,-32.33,1,1"},
        {"VESK T#MIC,1,1,1,1,1,1", "VESK T#-12,1,1,1,1,1,1", "VESK T#1E5,1,1,1,1,1,1",
         "VESK T#1.5,1,1,1,1,1,1", "VESK T#&HF,1,1,1,1,1,1", "VESK T#&HFF,1,1,1,1,1,1"},
        "3 frames, 6 tagged lines, 3 reports not decoded"},
       {"odd values",
        "VESK T#010,1E999,1,1,1,1,1\r\nVESK T#011,-0,,   ,1E3,100,1\r\n"
        "VESK T#012,1,1,1,1,1E999,1\r\nVESK T#013,1,1,1,1,-0.5,1,extra,fields,,\r\n",
-       {"2,T#011,0,0,0,2000,15.17,1", "4,T#013,0.1,2,2,2,-33.02,1"},
+       {"2,T#011,0,0,0,2000,15.17,1,1", "4,T#013,0.1,2,2,2,-33.02,1,1"},
        {"VESK T#010,1E999,1,1,1,1,1", "VESK T#011,-0,,   ,1E3,100,1", "VESK T#012,1,1,1,1,1E999,1",
         "VESK T#013,1,1,1,1,-0.5,1,extra,fields,,"},
        "2 frames, 4 tagged lines, 2 reports not decoded"},
@@ -107,9 +111,9 @@ TEST(BadInput, LogsDecodeAsFarAsTheyCan) {
        "VESK T#022,1,1,1,1,1,10100000\r\nVESK T#023,1,1,1,1,1,101000001\r\n"
        "VESK T#024,1,1,1,1,1," +
            bits100 + "\r\n",
-       {"1,T#020,0.1,2,2,2,-32.33,", "2,T#021,0.1,2,2,2,-32.33,1010000",
-        "3,T#022,0.1,2,2,2,-32.33,10100000", "4,T#023,0.1,2,2,2,-32.33,101000001",
-        "5,T#024,0.1,2,2,2,-32.33," + bits100},
+       {"1,T#020,0.1,2,2,2,-32.33,,1", "2,T#021,0.1,2,2,2,-32.33,1010000,1",
+        "3,T#022,0.1,2,2,2,-32.33,10100000,", "4,T#023,0.1,2,2,2,-32.33,101000001,1",
+        "5,T#024,0.1,2,2,2,-32.33," + bits100 + ",1"},
        {"VESK T#020,1,1,1,1,1,", "VESK T#021,1,1,1,1,1,1010000", "VESK T#022,1,1,1,1,1,10100000",
         "VESK T#023,1,1,1,1,1,101000001", "VESK T#024,1,1,1,1,1," + bits100},
        "5 frames, 5 tagged lines, 0 reports not decoded"},
@@ -150,7 +154,7 @@ TEST(BadInput, FilesThatCannotBeReadOrWritten) {
   r = RunTool(dir, "--csv readonly/pass.txt", "", As::kOperator);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out.substr(r.out.find("\r\n") + 2),
-            "readonly/pass.txt,1,T#001,0.1,2,2,2,-32.33,1,\r\n");
+            "readonly/pass.txt,1,T#001,0.1,2,2,2,-32.33,1,,1\r\n");
   EXPECT_EQ(r.err,
             "readonly/pass.txt: 1 frame, 1 tagged line, 0 reports not decoded\n"
             "vesk-decoder-cli: readonly/pass.tlm: Permission denied\n"

@@ -42,7 +42,8 @@ TEST_F(BatchTest, VerboseTellsWhyReportsWereNotDecoded) {
   EXPECT_EQ(r.err, dir.Path("pass.txt") +
                        ":4: report not decoded: no comma after the sequence characters\n" +
                        dir.Path("pass.txt") +
-                       ":5: report not decoded: sequence number outside 0 to 999\n");
+                       ":5: report not decoded: sequence number outside 0 to 999\n" +
+                       dir.Path("pass.txt") + ":6: report damaged: status bits are \"1\"1\"\n");
   EXPECT_FALSE(Exists(dir.Path("pass.tlm")));
   EXPECT_FALSE(Exists(dir.Path("pass.raw")));
 }
@@ -54,10 +55,10 @@ TEST_F(BatchTest, CsvHoldsOneQuotedRowPerFrame) {
   const std::string quoted = "\"" + dir.Path("a,b.txt") + "\"";
   EXPECT_EQ(r.out,
             "log,line,label,bus_voltage_V,solar_current_mA,battery_current_mA,load_current_mA,"
-            "tx_temp_C,status_bits,heard\r\n" +
-                dir.Path("pass.txt") + ",2,T#123,12.5,80,60,20,15.17,10100000,\r\n" +
-                dir.Path("pass.txt") + ",6,\"T#\"\"7\"\"\",0.2,8,12,16,0.3,\"1\"\"1\",\r\n" +
-                quoted + ",1,T#001,0.3,2,2,2,-33.02,1,\r\n");
+            "tx_temp_C,status_bits,heard,damaged\r\n" +
+                dir.Path("pass.txt") + ",2,T#123,12.5,80,60,20,15.17,10100000,,\r\n" +
+                dir.Path("pass.txt") + ",6,\"T#\"\"7\"\"\",0.2,8,12,16,0.3,\"1\"\"1\",,1\r\n" +
+                quoted + ",1,T#001,0.3,2,2,2,-33.02,1,,1\r\n");
   EXPECT_NE(r.err.find("pass.txt: 2 frames"), std::string::npos);
 }
 
@@ -75,19 +76,100 @@ TEST_F(BatchTest, SummaryTellsThePassAfterTheLogsLine) {
                        "first  2026-12-24T09:00:00Z\n"
                        "last   2026-12-24T09:01:00Z   span 00:01:00\n"
                        "frames heard 3   missed 1   repeated 1   out of order 0   not numbered 0   "
-                       "loss 33.3 %\n"
+                       "damaged 0   loss 33.3 %\n"
                        "Bus Voltage          min 10   mean 11   max 12   V\n"
                        "Solar Current        min 80   mean 80   max 80   mA\n"
                        "Battery Current      min 60   mean 60   max 60   mA\n"
                        "Load Current         min 20   mean 20   max 20   mA\n"
                        "TX Temp              min 15.17   mean 15.17   max 15.17   \u00b0C\n");
-  // A log without times and numbered frames: no time lines, and no loss to tell.
+  // A log without times and numbered frames: no time lines, and no loss to tell; its one frame
+  // is damaged (one status bit), so no channel has a figure either.
   WriteBytes(dir.Path("mic.txt"), "VESK T#MIC,1,1,1,1,1,1\r\n");
   const Result mic = Batch({"--summary", "--no-tlm", "--no-raw", dir.Path("mic.txt")});
   EXPECT_NE(mic.out.find("\nframes heard 1   missed 0   repeated 0   out of order 0   not "
-                         "numbered 1   loss \u2014\n"),
+                         "numbered 1   damaged 1   loss \u2014\n"
+                         "Bus Voltage          min \u2014   mean \u2014   max \u2014   V\n"),
             std::string::npos)
       << mic.out;
+}
+
+// A damaged report is decoded as ever, but named with --verbose, marked in the CSV and left out
+// of the summary's channel figures.
+TEST_F(BatchTest, DamagedReportsAreToldApart) {
+  WriteBytes(dir.Path("damaged.txt"),
+             "VESK T#001,120,040,030,010,100,10100000\r\n"
+             "VESK T#002,13x,040,030,010,100,10100000\r\n"
+             "VESK T#003,100,040,030,010,100,10100000\r\n");
+  const Result r =
+      Batch({"--csv", "--summary", "--verbose", "--no-tlm", "--no-raw", dir.Path("damaged.txt")});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find(",2,T#002,1.3,80,60,20,15.17,10100000,,1\r\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err, dir.Path("damaged.txt") + ":2: report damaged: Bus Voltage is \"13x\"\n" +
+                       dir.Path("damaged.txt") +
+                       ": 3 frames, 3 tagged lines, 0 reports not decoded\n"
+                       "frames heard 3   missed 0   repeated 0   out of order 0   not numbered 0   "
+                       "damaged 1   loss 0.0 %\n"
+                       "Bus Voltage          min 10   mean 11   max 12   V\n"
+                       "Solar Current        min 80   mean 80   max 80   mA\n"
+                       "Battery Current      min 60   mean 60   max 60   mA\n"
+                       "Load Current         min 20   mean 20   max 20   mA\n"
+                       "TX Temp              min 15.17   mean 15.17   max 15.17   \u00b0C\n");
+}
+
+// With --source-call only the station's own tagged lines are decoded; the others are counted
+// and still copied, so the .raw copy is the same as without it.
+TEST_F(BatchTest, SourceCallDecodesOnlyThatStationsLines) {
+  const std::string lines[] = {
+      "2026-12-24T09:00:00Z VESK-1>APRS:T#001,125,040,030,010,100,10100000",
+      "2026-12-24T09:00:10Z N0CALL-9>APRS::VESK-1   :T#005,200,040,030,010,100,10100000",
+      "VESK-3>APRS:T#002,125,040,030,010,100,10100000",
+      "VESK beacon without a source call",
+  };
+  std::string log = "noise\r\n";
+  std::string raw;
+  for (const std::string& line : lines) {
+    log += line + "\r\n";
+    raw += line + "\r\n";
+  }
+  WriteBytes(dir.Path("calls.txt"), log);
+  struct Case {
+    std::vector<std::string> call;
+    const char* line;  // after "LOG: "
+    std::vector<std::string> labels;
+  };
+  const Case cases[] = {
+      {{}, "3 frames, 4 tagged lines, 0 reports not decoded", {"T#001", "T#005", "T#002"}},
+      {{"--source-call", "VESK-1"},
+       "1 frame, 4 tagged lines, 0 reports not decoded, 3 tagged lines from other stations",
+       {"T#001"}},
+      {{"--source-call", "vesk*"},
+       "2 frames, 4 tagged lines, 0 reports not decoded, 2 tagged lines from other stations",
+       {"T#001", "T#002"}},
+      {{"--source-call", "N0CALL-9"},
+       "1 frame, 4 tagged lines, 0 reports not decoded, 3 tagged lines from other stations",
+       {"T#005"}},
+      {{"--source-call", "VESK-2"},
+       "no VESK frames found, 4 tagged lines, 0 reports not decoded, "
+       "4 tagged lines from other stations",
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::vector<std::string> args = c.call;
+    args.insert(args.end(), {"--csv", dir.Path("calls.txt")});
+    const Result r = Batch(args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, dir.Path("calls.txt") + ": " + c.line + "\n");
+    std::vector<std::string> labels;
+    for (std::size_t at = r.out.find("\r\n"); at + 2 < r.out.size();
+         at = r.out.find("\r\n", at + 2)) {
+      labels.push_back(r.out.substr(r.out.find(",T#", at) + 1, 5));
+    }
+    EXPECT_EQ(labels, c.labels);
+    EXPECT_EQ(ReadBytes(dir.Path("calls.raw")), raw);
+    const std::string tlm = ReadBytes(dir.Path("calls.tlm"));
+    EXPECT_EQ(std::count(tlm.begin(), tlm.end(), '\r'), 3 + 8 * c.labels.size());
+  }
 }
 
 TEST_F(BatchTest, CsvHeaderComesOnceJustBeforeTheRowsOfTheFirstLogThatOpens) {
@@ -136,6 +218,14 @@ TEST_F(BatchTest, UsageErrors) {
       {{}, 2, "vesk-decoder-cli: no LOG given"},
       {{"--bogus", "pass.txt"}, 2, "vesk-decoder-cli: unknown option '--bogus'"},
       {{"--csv"}, 2, "vesk-decoder-cli: no LOG given"},
+      {{"pass.txt", "--source-call"}, 2, "vesk-decoder-cli: --source-call needs a CALL"},
+      {{"--source-call", "VESK-16", "pass.txt"},
+       2,
+       "vesk-decoder-cli: --source-call: 'VESK-16' is not a call: after the letters and digits "
+       "only -SSID (0 to 15) or * may follow"},
+      {{"--source-call", "", "pass.txt"},
+       2,
+       "vesk-decoder-cli: --source-call: '' is not a call: a call has 1 to 6 letters and digits"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.firstLine);
@@ -147,11 +237,11 @@ TEST_F(BatchTest, UsageErrors) {
   }
   const Result help = Batch({"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(
-      help.out.rfind(
-          "Usage: vesk-decoder-cli [--no-tlm] [--no-raw] [--csv] [--summary] [--verbose] LOG...",
-          0),
-      0u);
+  EXPECT_EQ(help.out.rfind(
+                "Usage: vesk-decoder-cli [--no-tlm] [--no-raw] [--csv] [--summary] [--verbose] "
+                "[--source-call CALL] LOG...",
+                0),
+            0u);
 }
 
 TEST_F(BatchTest, ProgramFollowsTheLocaleInSideFilesOnly) {
@@ -161,7 +251,7 @@ TEST_F(BatchTest, ProgramFollowsTheLocaleInSideFilesOnly) {
   const std::string tlm = ReadBytes(dir.Path("pass.tlm"));
   EXPECT_NE(tlm.find("Bus Voltage        12,5V\r\n"), std::string::npos);
   EXPECT_NE(tlm.find("TX Temp            15,17\xB0"), std::string::npos);
-  EXPECT_NE(r.out.find("pass.txt,2,T#123,12.5,80,60,20,15.17,10100000,\r\n"), std::string::npos);
+  EXPECT_NE(r.out.find("pass.txt,2,T#123,12.5,80,60,20,15.17,10100000,,\r\n"), std::string::npos);
 
   const Result c = RunTool(dir, "pass.txt missing.txt", "LC_ALL=C");
   EXPECT_EQ(c.status, 1);

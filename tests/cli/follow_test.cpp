@@ -30,16 +30,16 @@ TEST(Follow, RowsComeThroughAPipeAsTheirLinesComplete) {
   WriteBytes(log, kFrame1);
   RunningTool tool(dir, {"--follow", "--csv", "pass.txt"});
   EXPECT_EQ(tool.NextLine().rfind("log,line,label,", 0), 0u);
-  EXPECT_EQ(tool.NextLine(), "pass.txt,1,T#001,12.5,80,60,20,15.17,10100000,");
+  EXPECT_EQ(tool.NextLine(), "pass.txt,1,T#001,12.5,80,60,20,15.17,10100000,,");
 
   Append(log, "noise\r\nVESK T#002,1");   // a line cut in the middle
   Append(log, "20,040,030,010,100,0\r");  // and its CR LF cut in two
-  EXPECT_EQ(tool.NextLine(), "pass.txt,3,T#002,12,80,60,20,15.17,0,");
+  EXPECT_EQ(tool.NextLine(), "pass.txt,3,T#002,12,80,60,20,15.17,0,,1");
   Append(log, "\nVESK T#003,1,1,1,1,1,1");  // held: the receiver may still be writing it
 
   // Ctrl+C: the held line counts as the last line of the run, the summary follows, exit 0.
   tool.Signal(SIGINT);
-  EXPECT_EQ(tool.NextLine(), "pass.txt,4,T#003,0.1,2,2,2,-32.33,1,");
+  EXPECT_EQ(tool.NextLine(), "pass.txt,4,T#003,0.1,2,2,2,-32.33,1,,1");
   EXPECT_EQ(tool.Wait(), 0);
   EXPECT_EQ(tool.Err(), "pass.txt: 3 frames, 3 tagged lines, 0 reports not decoded\n");
   const std::string tlm = ReadBytes(dir.Path("pass.tlm"));

@@ -11,25 +11,27 @@
 namespace vesk {
 namespace {
 
-// A line of station `via` (its gateway in the path) heard `second` s after noon, frame `n`.
+// A line heard `second` s after noon, frame `n`, its path naming the gateway `via` (none when
+// empty).
 std::string Line(int second, int n, const std::string& via) {
+  const std::string path = via.empty() ? "ARISS" : "ARISS,qAR," + via;
   char line[160];
   std::snprintf(line, sizeof line,
-                "2026-12-01T12:%02d:%02dZ VESK>APRS,ARISS,qAR,%s:T#%03d,%03d,040,030,010,100,"
-                "10100000\r\n",
-                second / 60, second % 60, via.c_str(), n % 1000, 110 + n % 20);
+                "2026-12-01T12:%02d:%02dZ VESK>APRS,%s:T#%03d,%03d,040,030,010,100,10100000\r\n",
+                second / 60, second % 60, path.c_str(), n % 1000, 110 + n % 20);
   return line;
 }
 
 class MergeToolTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // DK0GS hears 1 to 6, and 7 in a line with a clock time; OK1KEP, its clock 10 s late, 4
-    // to 10, and 11 in a line without a time.
+    // DK0GS (its lines name it) hears 1 to 6, and 7 in a line with a clock time; the station
+    // of ok1kep.log (its lines name no gateway), its clock 10 s late, 4 to 10, and 11 in a line
+    // without a time.
     std::string a, b;
     for (int n = 1; n <= 6; ++n) a += Line(n * 5, n, "DK0GS");
     a += "2026-12-01 12:00:35 VESK>APRS:T#007,117,040,030,010,100,10100000\r\n";
-    for (int n = 4; n <= 10; ++n) b += Line(n * 5 + 10, n, "OK1KEP");
+    for (int n = 4; n <= 10; ++n) b += Line(n * 5 + 10, n, "");
     b += "VESK>APRS:T#011,110,040,030,010,100,10100000\r\n";
     WriteBytes(dir.Path("dk0gs.txt"), a);
     WriteBytes(dir.Path("ok1kep.log"), b);
@@ -57,22 +59,22 @@ TEST_F(MergeToolTest, MergesTheLogsOfTwoStations) {
   ASSERT_EQ(rows.size(), 11u);
   EXPECT_EQ(rows[0],
             "log,line,label,bus_voltage_V,solar_current_mA,battery_current_mA,load_current_mA,"
-            "tx_temp_C,status_bits,heard,station,stations");
-  EXPECT_EQ(rows[4], a + ",4,T#004,11.4,80,60,20,15.17,10100000,2026-12-01T12:00:20Z,dk0gs,2");
+            "tx_temp_C,status_bits,heard,damaged,station,stations");
+  EXPECT_EQ(rows[4], a + ",4,T#004,11.4,80,60,20,15.17,10100000,2026-12-01T12:00:20Z,,DK0GS,2");
   // Each frame once, at its first arrival, with who heard it first and how many did.
   std::vector<std::string> got;
   for (std::size_t i = 1; i < rows.size(); ++i) {
     const std::string& row = rows[i];
     const std::size_t label = row.find("T#");
     const std::size_t heard = row.find("2026-12-01T");
-    got.push_back(row.substr(label, 5) + " " + row.substr(heard + 11));
+    got.push_back(row.substr(label, 5) + " " + row.substr(heard + 11));  // heard, damaged, ...
   }
   EXPECT_EQ(got,
-            (std::vector<std::string>{"T#001 12:00:05Z,dk0gs,1", "T#002 12:00:10Z,dk0gs,1",
-                                      "T#003 12:00:15Z,dk0gs,1", "T#004 12:00:20Z,dk0gs,2",
-                                      "T#005 12:00:25Z,dk0gs,2", "T#006 12:00:30Z,dk0gs,2",
-                                      "T#007 12:00:45Z,ok1kep,1", "T#008 12:00:50Z,ok1kep,1",
-                                      "T#009 12:00:55Z,ok1kep,1", "T#010 12:01:00Z,ok1kep,1"}));
+            (std::vector<std::string>{"T#001 12:00:05Z,,DK0GS,1", "T#002 12:00:10Z,,DK0GS,1",
+                                      "T#003 12:00:15Z,,DK0GS,1", "T#004 12:00:20Z,,DK0GS,2",
+                                      "T#005 12:00:25Z,,DK0GS,2", "T#006 12:00:30Z,,DK0GS,2",
+                                      "T#007 12:00:45Z,,ok1kep,1", "T#008 12:00:50Z,,ok1kep,1",
+                                      "T#009 12:00:55Z,,ok1kep,1", "T#010 12:01:00Z,,ok1kep,1"}));
 }
 
 TEST_F(MergeToolTest, SummaryGivesEachMergedPassAndEachStationsShare) {
@@ -142,7 +144,7 @@ TEST_F(MergeToolTest, UsageErrors) {
       {{"--merge", "--archive", "a.db", "a.txt", "b.txt"},
        "vesk-decoder-cli: --merge reads LOGs, not an archive"},
       {{"--merge", "--follow", "a.txt", "b.txt"},
-       "vesk-decoder-cli: --merge reads whole LOGs: no --follow or --kiss"},
+       "vesk-decoder-cli: --merge reads whole LOGs: no --follow, --kiss or --aprs-is"},
       {{"--archive", "a.db", "--merged"}, "vesk-decoder-cli: --merged needs --passes"},
       {{"--archive", "a.db", "--passes", "--stations", "A"},
        "vesk-decoder-cli: --stations needs --merged, --coverage or --merge"},

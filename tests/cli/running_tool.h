@@ -89,6 +89,19 @@ class RunningTool {
     pid_ = -1;
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   }
+  // As Wait, for at most `limitMs`; -2 when the tool is still running then.
+  int WaitAtMost(int limitMs) {
+    for (int waited = 0;; waited += 10) {
+      int raw = 0;
+      const pid_t done = ::waitpid(pid_, &raw, WNOHANG);
+      if (done == pid_) {
+        pid_ = -1;
+        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+      }
+      if (waited >= limitMs) return -2;
+      ::usleep(10000);
+    }
+  }
   std::string Err() const { return ReadBytes(errPath_); }
 
  private:

@@ -2,11 +2,17 @@
 // only while it exists.
 #include "cli/wait_loop.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <string>
+#include <thread>
 
 namespace vesk {
 namespace {
@@ -64,6 +70,62 @@ TEST(SignalWait, ASignalStopsTheWaitAndIsTakenOnlyWhileItExists) {
     EXPECT_EQ(sigismember(&blocked, signal), 0);
     EXPECT_FALSE(SignalWait().Stopped());  // a new one starts afresh
   }
+}
+
+// A signal from elsewhere (another thread, another process) wakes a wait without a time limit
+// and returns a write that is blocked on a full pipe, which a handler with SA_RESTART would
+// restart and block again.
+TEST(SignalWait, ASignalWakesTheWaitAndReturnsABlockedWrite) {
+  SignalWait signals;
+  Pipe quiet;
+  std::thread later([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ::kill(::getpid(), SIGTERM);
+  });
+  std::array<SignalWait::Watched, 1> watched = {{{quiet.fds[0]}}};
+  EXPECT_FALSE(signals.Wait(watched, -1));
+  later.join();
+
+  SignalWait again;
+  Pipe full;
+  ASSERT_EQ(::fcntl(full.fds[1], F_SETFL, O_NONBLOCK), 0);
+  const std::string bytes(4096, 'x');
+  while (::write(full.fds[1], bytes.data(), bytes.size()) > 0) {
+  }
+  ASSERT_EQ(::fcntl(full.fds[1], F_SETFL, 0), 0);
+  const pthread_t self = ::pthread_self();
+  std::thread interrupt([self] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ::pthread_kill(self, SIGINT);
+  });
+  EXPECT_EQ(::write(full.fds[1], bytes.data(), bytes.size()), -1);
+  EXPECT_EQ(errno, EINTR);
+  interrupt.join();
+  EXPECT_TRUE(again.Stopped());
+}
+
+// The tool's outputs have one second after a stop; then whatever they did not take is dropped,
+// and a write blocked on one returns.
+TEST(SignalWait, AfterAStopTheOutputsHaveASecond) {
+  Pipe full;
+  ASSERT_EQ(::fcntl(full.fds[1], F_SETFL, O_NONBLOCK), 0);
+  const std::string bytes(4096, 'x');
+  while (::write(full.fds[1], bytes.data(), bytes.size()) > 0) {
+  }
+  ASSERT_EQ(::fcntl(full.fds[1], F_SETFL, 0), 0);
+  const int output = ::dup(full.fds[1]);
+  {
+    SignalWait signals({output});
+    std::raise(SIGTERM);
+    // Blocked until the second has passed; then the descriptor writes to /dev/null.
+    EXPECT_EQ(::write(output, bytes.data(), bytes.size()), -1);
+    EXPECT_EQ(errno, EINTR);
+    EXPECT_EQ(::write(output, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  struct sigaction now {};
+  ::sigaction(SIGALRM, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, SIG_DFL);
+  ::close(output);
 }
 
 }  // namespace

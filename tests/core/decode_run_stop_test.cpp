@@ -47,7 +47,8 @@ TEST(StopReading, EndsTheRunAfterTheCompleteLinesOfThePieceInHand) {
     DiskSideFiles files(session.channels, session.decimalMark);
     StopAfter observer(c.stopAfter);
     PieceSource source(kLine1 + kLine2, c.piece);
-    const RunOutcome outcome = DecodeLog(session, source, dir.Path("pass.txt"), observer, files);
+    const RunOutcome outcome =
+        DecodeLogFile(session, source, dir.Path("pass.txt"), {&observer}, files);
     EXPECT_TRUE(outcome.Clean());
     EXPECT_EQ(outcome.frameCount, c.frames);
     EXPECT_EQ(ReadBytes(dir.Path("pass.raw")), c.raw);
@@ -62,7 +63,7 @@ TEST(StopReading, AStoppedRunDoesNotFollow) {
   DecoderSession session;
   DiskSideFiles files(session.channels, session.decimalMark);
   StopAfter observer(1);
-  FollowedRun run(session, observer, files);
+  FollowedRun run(session, {&observer}, files);
   const RunOutcome outcome = run.Run(dir.Path("pass.txt"), true);
   EXPECT_FALSE(run.Following());
   EXPECT_GT(outcome.frameCount, 0u);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/channels.h"
+#include "core/heard_time.h"
 #include "core/session.h"
 #include "report/side_files.h"
 #include "tests/piece_source.h"
@@ -29,11 +30,12 @@ class Recorder : public RunObserver {
   void TaggedLine(std::string_view line) override {
     events.push_back("tagged " + std::string(line));
   }
-  void FrameAdded(const TelemetryReport& report, const FrameRecord& frame,
-                  std::uint64_t line) override {
-    // The frame handed over is the one just stored for the report.
-    EXPECT_EQ(frame.Text, report.ReportText);
-    events.push_back("frame " + std::string(report.Label()) + " @" + std::to_string(line));
+  void FrameAdded(const FrameEvent& e) override {
+    // The frame handed over is the one just stored for the report, from the line handed over.
+    EXPECT_EQ(e.frame.Text, e.report.ReportText);
+    EXPECT_NE(e.line.find(e.report.ReportText), std::string_view::npos);
+    events.push_back("frame " + std::string(e.report.Label()) + " @" +
+                     std::to_string(e.lineNumber));
   }
   void RunFinished(std::size_t count) override {
     events.push_back("finished " + std::to_string(count));
@@ -47,13 +49,14 @@ class Recorder : public RunObserver {
 class DecodeRunTest : public ::testing::Test {
  protected:
   RunOutcome Run(const std::string& name) {
-    return DecodeLogFile(session, dir.Path(name), recorder, files);
+    return FollowedRun(session, {&recorder}, files).Run(dir.Path(name), false);
   }
   // The tagged lines a run over `bytes` sees, fed in pieces of `piece` bytes.
   std::vector<std::string> LinesOf(const std::string& bytes, std::size_t piece) {
     session.WriteTLMFile = session.WriteRawFile = false;
     Recorder lines;
-    DecodeLog(session, *std::make_unique<PieceSource>(bytes, piece), "log", lines, files);
+    PieceSource source(bytes, piece);
+    DecodeLogFile(session, source, "log", {&lines}, files);
     std::vector<std::string> tagged;
     for (const std::string& e : lines.events) {
       if (e.rfind("tagged ", 0) == 0) tagged.push_back(e.substr(7));
@@ -129,6 +132,32 @@ TEST_F(DecodeRunTest, DecodesALogAndWritesBothSideFiles) {
   EXPECT_EQ(session.frameList.Count(), 2u);
 }
 
+// A tagged line from another station is echoed and copied as every tagged line is, but not
+// decoded: the store keeps its slot, and no report counts as not decoded.
+TEST_F(DecodeRunTest, SourceCallLeavesOtherStationsLinesUndecoded) {
+  WriteBytes(dir.Path("pass.txt"),
+             "VESK-1>APRS:T#001,125,040,030,010,100,10100000\r\n"
+             "N0CALL-9>APRS::VESK-1   :T#005,200,040,030,010,100,10100000\r\n"
+             "N0CALL-9>APRS::VESK-1   :T#12,bad\r\n");
+  std::string error;
+  session.sourceCall = ParseCallPattern("VESK*", error);
+  const RunOutcome outcome = Run("pass.txt");
+  EXPECT_EQ(
+      recorder.events,
+      (std::vector<std::string>{
+          "started", "tagged VESK-1>APRS:T#001,125,040,030,010,100,10100000", "frame T#001 @1",
+          "tagged N0CALL-9>APRS::VESK-1   :T#005,200,040,030,010,100,10100000",
+          "tagged N0CALL-9>APRS::VESK-1   :T#12,bad", "finished 1"}));
+  EXPECT_EQ(outcome.taggedLines, 3u);
+  EXPECT_EQ(outcome.otherStations, 2u);
+  EXPECT_EQ(outcome.reportsNotDecoded, 0u);
+  EXPECT_TRUE(session.frames[5].Text.empty());
+  EXPECT_EQ(ReadBytes(dir.Path("pass.raw")),
+            "VESK-1>APRS:T#001,125,040,030,010,100,10100000\r\n"
+            "N0CALL-9>APRS::VESK-1   :T#005,200,040,030,010,100,10100000\r\n"
+            "N0CALL-9>APRS::VESK-1   :T#12,bad\r\n");
+}
+
 TEST_F(DecodeRunTest, TheFirstLineEndDecidesHowTheLogReads) {
   struct Case {
     const char* name;
@@ -194,7 +223,8 @@ TEST_F(DecodeRunTest, TaggedLinesAndTheirNumbersHoldAtEveryReadBoundary) {
     SCOPED_TRACE(c.name);
     for (std::size_t piece = 1; piece <= c.bytes.size(); ++piece) {
       Recorder events;
-      DecodeLog(session, *std::make_unique<PieceSource>(c.bytes, piece), "log", events, files);
+      PieceSource source(c.bytes, piece);
+      DecodeLogFile(session, source, "log", {&events}, files);
       std::vector<std::string> seen;
       for (const std::string& e : events.events) {
         if (e.rfind("tagged ", 0) == 0 || e.rfind("frame ", 0) == 0) seen.push_back(e);
@@ -316,7 +346,8 @@ class FillingFiles : public DiskSideFiles {
 TEST_F(DecodeRunTest, FailedAppendStopsThatFileOnly) {
   WriteBytes(dir.Path("pass.txt"), "VESK T#001,1,1,1,1,1,1\nVESK T#002,1,1,1,1,1,1\nVESK x\n");
   FillingFiles filling(session.channels, session.decimalMark);
-  const RunOutcome outcome = DecodeLogFile(session, dir.Path("pass.txt"), recorder, filling);
+  const RunOutcome outcome =
+      FollowedRun(session, {&recorder}, filling).Run(dir.Path("pass.txt"), false);
   EXPECT_EQ(filling.calls, 2);
   EXPECT_EQ(outcome.frameCount, 2u);
   ASSERT_EQ(outcome.problems.size(), 1u);
@@ -330,7 +361,7 @@ TEST_F(DecodeRunTest, ReadErrorEndsTheRunAndKeepsWhatWasDecoded) {
   session.WriteTLMFile = session.WriteRawFile = false;
   PieceSource source("VESK T#001,1,1,1,1,1,1\r\nVESK T#002,1,1,1,1,1,1\r\nVESK T#003,1,1", 7,
                      /*failAtEnd=*/true);
-  const RunOutcome outcome = DecodeLog(session, source, "pass.txt", recorder, files);
+  const RunOutcome outcome = DecodeLogFile(session, source, "pass.txt", {&recorder}, files);
   EXPECT_EQ(outcome.frameCount, 2u);
   EXPECT_FALSE(outcome.Clean());
   ASSERT_EQ(outcome.problems.size(), 1u);
@@ -338,6 +369,79 @@ TEST_F(DecodeRunTest, ReadErrorEndsTheRunAndKeepsWhatWasDecoded) {
             "read error after line 2: Input/output error; the run ended there and kept the "
             "frames decoded so far");
   EXPECT_EQ(recorder.events.back(), "finished 2");
+}
+
+// Writes down every frame event as one line of text.
+class EventText : public RunObserver {
+ public:
+  explicit EventText(unsigned hooks = kEveryLine) : hooks_(hooks) {}
+  [[nodiscard]] unsigned PerLineHooks() const override { return hooks_; }
+  void RunStarted() override { seen.push_back("started"); }
+  void TaggedLine(std::string_view /*line*/) override { seen.push_back("tagged"); }
+  void FrameAdded(const FrameEvent& e) override {
+    seen.push_back(std::string(e.report.Label()) + " @" + std::to_string(e.lineNumber) + " " +
+                   HeardTimeText(e.heard) + " [" + std::string(e.line) + "] from " +
+                   std::string(e.source) + (e.sourceKind == SourceKind::kLog ? " (log)" : "") +
+                   " station " + std::string(e.Station()));
+  }
+  void RunFinished(std::size_t count) override {
+    seen.push_back("finished " + std::to_string(count));
+  }
+  std::vector<std::string> seen;
+
+ private:
+  unsigned hooks_;
+};
+
+TEST_F(DecodeRunTest, EachFrameEventCarriesItsLineTimeSourceAndStation) {
+  WriteBytes(dir.Path("pass.txt"),
+             "2026-12-24T09:47:12Z DL1ABC>APRS,qAR,DL2XYZ:VESK T#001,1,1,1,1,1,1\r\n"
+             "untagged\r\n"
+             "2026-12-24 09:48:00.5 DL1ABC>APRS,TCPIP*,qAC,T2EU:VESK T#002,1,1,1,1,1,1\r\n"
+             "VESK T#003,1,1,1,1,1,1");
+  EventText events;
+  FollowedRun(session, {&events}, files).Run(dir.Path("pass.txt"), false);
+  const std::string from = " from " + dir.Path("pass.txt") + " (log) station ";
+  EXPECT_EQ(events.seen, (std::vector<std::string>{
+                             "started", "tagged",
+                             "T#001 @1 2026-12-24T09:47:12Z [2026-12-24T09:47:12Z "
+                             "DL1ABC>APRS,qAR,DL2XYZ:VESK T#001,1,1,1,1,1,1]" +
+                                 from + "DL2XYZ",
+                             "tagged",
+                             "T#002 @3 2026-12-24T09:48:00.500 [2026-12-24 09:48:00.5 "
+                             "DL1ABC>APRS,TCPIP*,qAC,T2EU:VESK T#002,1,1,1,1,1,1]" +
+                                 from + "APRS-IS",
+                             "tagged", "T#003 @4  [VESK T#003,1,1,1,1,1,1]" + from, "finished 3"}));
+}
+
+// Every observer of a run hears the run's start and end, in the order they were added, and only
+// the per-line notifications it takes; a null observer is left out.
+TEST_F(DecodeRunTest, EachObserverHearsThePerLineNotificationsItTakes) {
+  EventText all;
+  EventText frames(RunObserver::kFrames);
+  EventText ends(RunObserver::kNoLine);
+  PieceSource source("VESK T#001,1,1,1,1,1,1\r\nVESK beacon\r\n", 64);
+  session.WriteTLMFile = session.WriteRawFile = false;
+  DecodeLogFile(session, source, "log", {&ends, nullptr, &frames, &all}, files);
+  const std::string frame = "T#001 @1  [VESK T#001,1,1,1,1,1,1] from log (log) station ";
+  EXPECT_EQ(all.seen,
+            (std::vector<std::string>{"started", "tagged", frame, "tagged", "finished 1"}));
+  EXPECT_EQ(frames.seen, (std::vector<std::string>{"started", frame, "finished 1"}));
+  EXPECT_EQ(ends.seen, (std::vector<std::string>{"started", "finished 1"}));
+}
+
+// The session's pass tally, attached to each run, counts that run's frames and no earlier ones.
+TEST_F(DecodeRunTest, ThePassTallyCountsTheRunItIsAttachedTo) {
+  WriteBytes(dir.Path("a.txt"), "VESK T#001,1,1,1,1,1,1\r\nVESK T#003,1,1,1,1,1,1\r\n");
+  WriteBytes(dir.Path("b.txt"), "2026-12-24T09:47:12Z VESK T#010,4,1,1,1,1,10100000\r\n");
+  FollowedRun(session, {&session.passTally}, files).Run(dir.Path("a.txt"), false);
+  EXPECT_EQ(session.passTally.Heard(), 2u);
+  EXPECT_EQ(session.passTally.Missed(), 1u);
+  FollowedRun(session, {&session.passTally}, files).Run(dir.Path("b.txt"), false);
+  EXPECT_EQ(session.passTally.Heard(), 1u);
+  EXPECT_EQ(session.passTally.Missed(), 0u);
+  EXPECT_EQ(HeardTimeText(session.passTally.First()), "2026-12-24T09:47:12Z");
+  EXPECT_EQ(session.passTally.Channel(0).max, session.frames[10].Values[0]);
 }
 
 // A followed log that the receiver writes piece by piece.
@@ -353,14 +457,13 @@ class FollowTest : public DecodeRunTest {
     WriteBytes(other.Path("pass.txt"), bytes);
     DecoderSession fresh;
     DiskSideFiles sideFiles(fresh.channels, fresh.decimalMark);
-    RunObserver quiet;
-    DecodeLogFile(fresh, other.Path("pass.txt"), quiet, sideFiles);
+    FollowedRun(fresh, {}, sideFiles).Run(other.Path("pass.txt"), false);
     return {ReadBytes(other.Path("pass.tlm")), ReadBytes(other.Path("pass.raw"))};
   }
   std::pair<std::string, std::string> SideFiles() {
     return {ReadBytes(dir.Path("pass.tlm")), ReadBytes(dir.Path("pass.raw"))};
   }
-  DecodeRun* running = nullptr;
+  FollowedRun* running = nullptr;
 
   // Whether this process still has the log open.
   bool LogOpen() {
@@ -381,7 +484,7 @@ TEST_F(FollowTest, AppendedPiecesGiveWhatAFullRunOverTheBytesSoFarGives) {
       "\r\nother\r\nVESK T#004,2,2,2,2,2,2 held at the end",
   };
   Append(pieces[0]);
-  DecodeRun run(session, recorder, files);
+  FollowedRun run(session, {&recorder}, files);
   run.Run(dir.Path("pass.txt"), true);
   ASSERT_TRUE(run.Following());
   std::string written = pieces[0];
@@ -391,7 +494,7 @@ TEST_F(FollowTest, AppendedPiecesGiveWhatAFullRunOverTheBytesSoFarGives) {
     if (i > 0) {
       Append(pieces[i]);
       written += pieces[i];
-      const DecodeRun::Appended appended = run.ReadAppended();
+      const FollowedRun::Appended appended = run.Look();
       EXPECT_TRUE(appended.ended.empty()) << appended.ended;
       EXPECT_TRUE(appended.problems.empty());
     }
@@ -401,7 +504,7 @@ TEST_F(FollowTest, AppendedPiecesGiveWhatAFullRunOverTheBytesSoFarGives) {
   }
   // Switching the follow off decodes the held line as the last line of a run, and closes.
   EXPECT_TRUE(LogOpen());
-  const DecodeRun::Appended last = run.StopFollowing(true);
+  const FollowedRun::Appended last = run.Stop(true);
   EXPECT_EQ(last.lines, 1u);
   EXPECT_FALSE(run.Following());
   EXPECT_FALSE(LogOpen());
@@ -414,7 +517,7 @@ TEST_F(FollowTest, AppendedPiecesGiveWhatAFullRunOverTheBytesSoFarGives) {
   }
   EXPECT_EQ(added, (std::vector<std::string>{"frame T#001 @2", "frame T#002 @3", "frame T#003 @5",
                                              "frame T#004 @7"}));
-  EXPECT_EQ(run.ReadAppended().lines, 0u);  // a run that no longer follows reads nothing
+  EXPECT_EQ(run.Look().lines, 0u);  // a run that no longer follows reads nothing
 }
 
 TEST_F(FollowTest, FollowingEndsWhenTheLogIsTruncatedOrReplaced) {
@@ -438,7 +541,7 @@ TEST_F(FollowTest, FollowingEndsWhenTheLogIsTruncatedOrReplaced) {
        [this] {
          std::filesystem::remove(dir.Path("pass.txt"));
          // Between the two steps of a rotation: the old file is followed on.
-         EXPECT_EQ(running->ReadAppended().ended, "");
+         EXPECT_EQ(running->Look().ended, "");
          EXPECT_TRUE(running->Following());
          WriteBytes(dir.Path("pass.txt"), "");
        },
@@ -447,11 +550,11 @@ TEST_F(FollowTest, FollowingEndsWhenTheLogIsTruncatedOrReplaced) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WriteBytes(dir.Path("pass.txt"), "VESK T#001,1,1,1,1,1,1\r\n");
-    DecodeRun run(session, recorder, files);
+    FollowedRun run(session, {&recorder}, files);
     run.Run(dir.Path("pass.txt"), true);
     running = &run;
     c.change();
-    const DecodeRun::Appended appended = run.ReadAppended();
+    const FollowedRun::Appended appended = run.Look();
     EXPECT_EQ(appended.ended, c.reason);
     EXPECT_FALSE(run.Following());
     EXPECT_FALSE(LogOpen());
@@ -459,9 +562,44 @@ TEST_F(FollowTest, FollowingEndsWhenTheLogIsTruncatedOrReplaced) {
   }
 }
 
+// The log's writer made a new file under its name after the old one was moved: the run reads
+// the old file to its end, then goes on in the new one as the rest of the same run.
+TEST_F(FollowTest, ANewFileUnderTheLogsNameGoesOnAsTheSameRun) {
+  WriteBytes(dir.Path("pass.txt"), "VESK T#001,1,1,1,1,1,1\r\n");
+  FollowedRun run(session, {&recorder}, files);
+  run.Run(dir.Path("pass.txt"), true);
+  Append("VESK T#002,2,2,2,2,2,2\r\nVESK half");  // read before the move
+  std::filesystem::rename(dir.Path("pass.txt"), dir.Path("pass.txt.1"));
+  WriteBytes(dir.Path("pass.txt"), "VESK T#003,3,3,3,3,3,3\r\n");
+  struct stat made {};
+  ASSERT_EQ(::stat(dir.Path("pass.txt").c_str(), &made), 0);
+
+  const FollowedRun::Appended appended = run.FollowNewFile(made.st_dev, made.st_ino);
+  EXPECT_EQ(appended.ended, "");
+  EXPECT_EQ(appended.lines, 3u);  // the half line ends where the old file does
+  EXPECT_EQ(run.CurrentState(), FollowedRun::State::kFollowing);
+  Append("VESK T#004,4,4,4,4,4,4\r\n");
+  EXPECT_EQ(run.Look().lines, 1u);
+  EXPECT_EQ(session.frameList.Count(), 4u);
+  EXPECT_EQ(recorder.events.back(), "frame T#004 @5");
+  EXPECT_EQ(SideFiles(), FullRunOver("VESK T#001,1,1,1,1,1,1\r\nVESK T#002,2,2,2,2,2,2\r\n"
+                                     "VESK half\r\nVESK T#003,3,3,3,3,3,3\r\n"
+                                     "VESK T#004,4,4,4,4,4,4\r\n"));
+
+  // A file under the name that is not the new one the writer made ends following. The old
+  // file still exists, so the file under the name cannot have its number.
+  std::filesystem::remove(dir.Path("pass.txt"));
+  WriteBytes(dir.Path("pass.txt"), "");
+  struct stat other {};
+  ASSERT_EQ(::stat(dir.Path("pass.txt.1").c_str(), &other), 0);
+  EXPECT_EQ(run.FollowNewFile(other.st_dev, other.st_ino).ended,
+            "another file has taken the log's name");
+  EXPECT_FALSE(run.Following());
+}
+
 TEST_F(FollowTest, ARunWithoutFollowingDecodesTheLastLineAndCloses) {
   WriteBytes(dir.Path("pass.txt"), "VESK T#001,1,1,1,1,1,1");
-  DecodeRun run(session, recorder, files);
+  FollowedRun run(session, {&recorder}, files);
   EXPECT_EQ(run.Run(dir.Path("pass.txt"), false).frameCount, 1u);
   EXPECT_FALSE(run.Following());
   EXPECT_FALSE(LogOpen());
@@ -469,7 +607,7 @@ TEST_F(FollowTest, ARunWithoutFollowingDecodesTheLastLineAndCloses) {
 
 TEST_F(FollowTest, TheStateTellsWhenTheLogsNameIsGoneAndWhyFollowingEnded) {
   WriteBytes(dir.Path("pass.txt"), "VESK T#001,1,1,1,1,1,1\r\n");
-  FollowedRun run(session, recorder, files);
+  FollowedRun run(session, {&recorder}, files);
   EXPECT_EQ(run.WaitMs(), -1);
   run.Run(dir.Path("pass.txt"), true);
   EXPECT_EQ(run.CurrentState(), FollowedRun::State::kFollowing);
@@ -522,7 +660,7 @@ TEST_F(FollowTest, FollowingResumesAfterARunOnlyWhereNothingWasDecodedTorn) {
     std::filesystem::remove(dir.Path("old.txt"));
     session.WriteRawFile = true;
     WriteBytes(dir.Path("pass.txt"), c.log);
-    FollowedRun run(session, recorder, files);
+    FollowedRun run(session, {&recorder}, files);
     run.Run(dir.Path("pass.txt"), false);
     c.change();
     EXPECT_EQ(run.Resume(), c.why);

@@ -13,7 +13,7 @@ namespace {
 PassTally TallyOf(const std::string& labels) {
   PassTally tally;
   std::istringstream words(labels);
-  for (std::string label; words >> label;) tally.Add(label, {}, HeardTime());
+  for (std::string label; words >> label;) tally.Add(label, {}, HeardTime(), false);
   return tally;
 }
 
@@ -69,11 +69,11 @@ TEST(PassTallyTest, ChannelFiguresAndTimesCoverEveryEntry) {
   const HeardTime nine = LeadingHeardTime("2026-12-24T09:00:00Z");
   const HeardTime ten = LeadingHeardTime("2026-12-24T10:00:00Z");
   PassTally tally;
-  tally.Add("T#005", {5, -2, 0.5f, 1, 20}, HeardTime());
-  tally.Add("T#005", {3, -7, 0.25f, 1, 21}, nine);
-  tally.Add("T#MIC", {8, -1, 0.75f, 1, 22}, HeardTime());
-  tally.Add("T#006", {4, -3, 0.5f, 1, 23}, ten);
-  tally.Add("T#007", {5, -2, 0.5f, 1, 24}, HeardTime());
+  tally.Add("T#005", {5, -2, 0.5f, 1, 20}, HeardTime(), false);
+  tally.Add("T#005", {3, -7, 0.25f, 1, 21}, nine, false);
+  tally.Add("T#MIC", {8, -1, 0.75f, 1, 22}, HeardTime(), false);
+  tally.Add("T#006", {4, -3, 0.5f, 1, 23}, ten, false);
+  tally.Add("T#007", {5, -2, 0.5f, 1, 24}, HeardTime(), false);
 
   struct Expected {
     float min, max;
@@ -91,6 +91,25 @@ TEST(PassTallyTest, ChannelFiguresAndTimesCoverEveryEntry) {
   // Entries without a time neither start nor end the pass.
   EXPECT_EQ(tally.First(), nine);
   EXPECT_EQ(tally.Last(), ten);
+}
+
+// A damaged frame is heard and takes its part in the steps, but its values stay out of the
+// figures, also when it comes first: the extremes start from the first undamaged frame.
+TEST(PassTallyTest, DamagedFramesAreCountedButLeftOutOfTheFigures) {
+  PassTally tally;
+  tally.Add("T#001", {-50, 900, 0, 0, 0}, HeardTime(), true);
+  tally.Add("T#002", {12, 100, 0, 0, 0}, HeardTime(), false);
+  tally.Add("T#004", {13, 200, 0, 0, 0}, HeardTime(), false);
+  tally.Add("T#005", {99, -5, 0, 0, 0}, HeardTime(), true);
+  EXPECT_EQ(tally.Heard(), 4u);
+  EXPECT_EQ(tally.Damaged(), 2u);
+  EXPECT_EQ(tally.Undamaged(), 2u);
+  EXPECT_EQ(tally.Missed(), 1u);
+  EXPECT_EQ(tally.Channel(0).min, 12);
+  EXPECT_EQ(tally.Channel(0).max, 13);
+  EXPECT_DOUBLE_EQ(tally.Channel(0).Mean(tally.Undamaged()), 12.5);
+  EXPECT_EQ(tally.Channel(1).min, 100);
+  EXPECT_EQ(tally.Channel(1).max, 200);
 }
 
 }  // namespace

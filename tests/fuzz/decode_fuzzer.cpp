@@ -2,7 +2,8 @@
 // into memory and the frames stored into an archive in memory, and the invariants that must
 // hold for any log checked after each run. The same
 // bytes, taken as what a TNC sent, go through the live link's decoder too: the KISS framing
-// and the AX.25 conversion to the lines the LOG gets.
+// and the AX.25 conversion to the lines the LOG gets; and, taken as what a server of the
+// network sent, through the feed's line reader and its sorting of lines.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -18,10 +19,12 @@
 #include "core/channels.h"
 #include "core/decode_run.h"
 #include "core/number_text.h"
+#include "core/report_damage.h"
 #include "core/session.h"
 #include "live/ax25.h"
 #include "live/kiss.h"
 #include "live/log_recorder.h"
+#include "live/server_lines.h"
 #include "report/side_files.h"
 #include "tests/piece_source.h"
 
@@ -64,26 +67,16 @@ class MemorySideFiles : public SideFileWriter {
   const DecoderSession& session_;
 };
 
-// Records the run, and hands it on to the archive's observer.
 class Recorder : public RunObserver {
  public:
-  explicit Recorder(RunObserver& archive) : archive_(archive) {}
-  void RunStarted() override { archive_.RunStarted(); }
-  void TaggedLine(std::string_view line) override {
-    tagged.emplace_back(line);
-    archive_.TaggedLine(line);
-  }
-  void FrameAdded(const TelemetryReport& report, const FrameRecord& frame,
-                  std::uint64_t lineNumber) override {
+  void TaggedLine(std::string_view line) override { tagged.emplace_back(line); }
+  void FrameAdded(const FrameEvent& event) override {
     ++frames;
-    archive_.FrameAdded(report, frame, lineNumber);
+    // The damage check reads the same from the report as from the text its slot keeps.
+    Check(FindDamage(event.report) == FindDamage(std::string_view(event.frame.Text)));
   }
-  void RunFinished(std::size_t count) override { archive_.RunFinished(count); }
   std::vector<std::string> tagged;
   std::size_t frames = 0;
-
- private:
-  RunObserver& archive_;
 };
 
 // The line rule written the plain way, byte by byte, to check the fast splitter against.
@@ -248,6 +241,46 @@ std::vector<UiFrame> Ax25Frames(std::string_view log) {
   return frames;
 }
 
+// What the feed's reader makes of a server's stream: each line as it is, or "!" for one too long.
+class FeedLines : public ServerLineSink {
+ public:
+  void Line(std::string_view line) override {
+    Check(line.size() <= kMaxServerLine && line.find('\n') == std::string_view::npos);
+    lines.emplace_back(line);
+  }
+  void TooLong() override { lines.emplace_back("!"); }
+  std::vector<std::string> lines;
+};
+
+// The feed's reader over `stream` at once and cut into reads that follow from `seed`: the same
+// lines wherever the reads fall, a bounded partial line, and every packet it takes fit to be
+// one line of the LOG.
+void CheckFeedReader(std::string_view stream, std::uint8_t seed) {
+  ServerLineReader whole;
+  FeedLines atOnce;
+  whole.Feed(stream, atOnce);
+  ServerLineReader cut;
+  FeedLines pieces;
+  std::uint32_t state = seed;
+  for (std::size_t at = 0; at < stream.size();) {
+    state = state * 1103515245u + 12345u;
+    const std::size_t n = std::min<std::size_t>(1 + (state >> 16) % 64, stream.size() - at);
+    cut.Feed(stream.substr(at, n), pieces);
+    Check(cut.Held() <= kMaxServerLine + 1);
+    at += n;
+  }
+  Check(pieces.lines == atOnce.lines && cut.Held() == whole.Held());
+  Check(atOnce.lines.size() ==
+        static_cast<std::size_t>(std::count(stream.begin(), stream.end(), '\n')));
+  for (const std::string& line : atOnce.lines) {
+    ServerLineDrop why{};
+    if (line != "!" && ClassifyServerLine(line, why) == ServerLineKind::kPacket) {
+      Check(line.find_first_of(std::string_view("\r\0", 2)) == std::string::npos);
+      Check(line.find('>') < line.find(':'));
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
@@ -267,9 +300,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   ArchiveWriter writer(*archive, 1 + bytes[0] % 7);
   const std::optional<int> clockZone =
       bytes[0] & 0x40 ? std::optional<int>((bytes[0] & 0x3F) * 15 - 480) : std::nullopt;
-  ArchiveRunObserver archived(session, writer, {"STATION", clockZone}, "log");
-  Recorder recorder(archived);
-  const RunOutcome outcome = DecodeLog(session, source, "log", recorder, files);
+  ArchiveRunObserver archived(writer, {"STATION", clockZone});
+  Recorder recorder;
+  const RunOutcome outcome = DecodeLogFile(session, source, "log", {&recorder, &archived}, files);
 
   Check(outcome.Clean());
   std::vector<std::string> expected;
@@ -323,6 +356,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   // The bytes as a TNC's stream, and as the one frame the escaping makes of them, so that the
   // AX.25 conversion sees arbitrary frames too.
   CheckLinkDecoder(log, bytes[0]);
+  CheckFeedReader(log, bytes[0]);
   const LinkLines framed = CheckLinkDecoder(KissFrame(log), bytes[0]);
   if (log.size() < kMaxKissFrame) {
     Check(framed.frames.size() == 1 && framed.frames[0] == log);

@@ -14,20 +14,26 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <random>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "core/station.h"
 #include "live/kiss_link.h"
 #include "live/log_recorder.h"
 #include "tests/cli/running_tool.h"
 #include "tests/live/link_support.h"
+#include "tests/live/network_server.h"
+#include "tests/ordinary_run.h"
 #include "tests/test_files.h"
 
 extern char** environ;
@@ -220,13 +226,14 @@ class Recording : public PacketLinkListener {
   explicit Recording(LogRecorder& recorder) : recorder_(recorder) {}
   void PacketHeard(std::string_view text) override {
     std::string error;
-    EXPECT_TRUE(recorder_.Append(text, error)) << error;
+    EXPECT_EQ(recorder_.Append(text, error), LogRecorder::Result::kWritten) << error;
   }
   void FrameNotUnderstood(std::string_view reason) override {
     ADD_FAILURE() << "frame not understood: " << reason;
   }
   void LinkUp() override { ++ups; }
   void LinkDown(std::string_view, int, bool) override {}
+  void LinkEnded(std::string_view reason) override { ADD_FAILURE() << "link ended: " << reason; }
   int ups = 0;
 
  private:
@@ -284,7 +291,7 @@ class DirewolfTest : public ::testing::Test {
            const std::string* audio = nullptr) {
     const std::int64_t playStart = MonotonicMs();
     const std::size_t playFrom = played_;
-    while (!done() && MonotonicMs() - start_ < kLimitMs) {
+    while (!done() && MonotonicMs() - start_ < limitMs_) {
       std::vector<pollfd> fds;
       if (modem.Output() >= 0) fds.push_back({modem.Output(), POLLIN, 0});
       std::size_t due = 0;
@@ -342,6 +349,7 @@ class DirewolfTest : public ::testing::Test {
   int port_ = 0;
   std::string config_;
   std::int64_t start_ = 0;
+  std::int64_t limitMs_ = kLimitMs;
   std::size_t played_ = 0;
 };
 
@@ -528,6 +536,181 @@ TEST_F(DirewolfTest, SerialLinkOverTheModemsPseudoTerminal) {
   const std::vector<std::string> console = ConsolePackets(modem->Lines());
   EXPECT_EQ(console, packets) << modem->Printed();
   EXPECT_EQ(LogPackets(ReadBytes(log)), console);
+}
+
+// The network's passcode of a call: its public 15-bit hash, over the call without its SSID.
+int Passcode(std::string_view call) {
+  call = call.substr(0, call.find('-'));
+  int hash = 0x73E2;
+  for (std::size_t i = 0; i < call.size(); i += 2) {
+    hash ^= std::toupper(static_cast<unsigned char>(call[i])) << 8;
+    if (i + 1 < call.size()) hash ^= std::toupper(static_cast<unsigned char>(call[i + 1]));
+  }
+  return hash & 0x7FFF;
+}
+
+// The modem as an iGate: it logs in to the local server as a gateway and sends on every packet
+// it hears, as the network's gateways do.
+class GatewayTest : public DirewolfTest {
+ protected:
+  static constexpr char kGateway[] = "N0GATE";
+
+  void SetUp() override {
+    DirewolfTest::SetUp();
+    if (IsSkipped()) return;
+    ASSERT_TRUE(server_.Bound());
+    // Logging in and the quiet time after it take about 16 s of the test.
+    limitMs_ = 50000;
+    WriteBytes(config_,
+               "ADEVICE stdin null\nARATE 44100\nCHANNEL 0\nMYCALL " + std::string(kGateway) +
+                   "\nKISSPORT 0\nAGWPORT 0\nIGSERVER 127.0.0.1:" + std::to_string(server_.Port()) +
+                   "\nIGLOGIN " + kGateway + " " + std::to_string(Passcode(kGateway)) + "\n");
+  }
+
+  // The gateway, once it has logged in and its quiet time after the login has passed: packets
+  // it hears earlier are lost without a word.
+  std::unique_ptr<Child> StartGateway() {
+    std::vector<std::string> argv = {*stdbuf_, "-oL", *direwolf_, "-c", config_, "-t", "0", "-"};
+    auto gateway = std::make_unique<Child>(argv, true);
+    EXPECT_TRUE(gateway->Started());
+    std::int64_t loggedInAt = 0;
+    const auto gatewayIn = [&] {
+      for (const std::string& login : server_.Logins()) {
+        if (login.find(" pass -1 ") == std::string::npos) return true;
+      }
+      return false;
+    };
+    Run(*gateway, nullptr, [&] {
+      if (loggedInAt == 0 && gatewayIn()) loggedInAt = MonotonicMs();
+      return loggedInAt != 0 && MonotonicMs() - loggedInAt > kQuietMs;
+    });
+    const std::vector<std::string> logins = server_.Logins();
+    const std::string login =
+        "user N0GATE pass " + std::to_string(Passcode(kGateway)) + " vers Dire-Wolf 1.6";
+    EXPECT_NE(std::find(logins.begin(), logins.end(), login), logins.end())
+        << "port " << server_.Port() << "\n"
+        << gateway->Printed();
+    return gateway;
+  }
+
+  // The packets as the gateway sends them on: its construct and its call after the path.
+  static std::vector<std::string> AsGated(const std::vector<std::string>& packets) {
+    std::vector<std::string> gated;
+    for (const std::string& p : packets) {
+      const std::size_t colon = p.find(':');
+      gated.push_back(p.substr(0, colon) + ",qAO," + kGateway + p.substr(colon));
+    }
+    return gated;
+  }
+
+  static std::vector<std::string> Lines(const std::vector<NetworkServer::Relayed>& relayed) {
+    std::vector<std::string> lines;
+    for (const NetworkServer::Relayed& r : relayed) lines.push_back(r.line);
+    return lines;
+  }
+
+  static constexpr std::int64_t kQuietMs = 8000;
+  NetworkServer server_{true};
+};
+
+// The lines of a LOG after their time and blank, each checked for its stamp.
+std::vector<std::string> LoggedPackets(const std::string& log) { return LogPackets(log); }
+
+// Median and worst of `ms`.
+std::string MedianAndWorst(std::vector<std::int64_t> ms) {
+  if (ms.empty()) return "none";
+  std::sort(ms.begin(), ms.end());
+  return "median " + std::to_string(ms[ms.size() / 2]) + " ms, worst " + std::to_string(ms.back()) +
+         " ms";
+}
+
+// A pass heard by the gateway, sent on through the local server to the tool and the window at
+// once: both LOGs hold what the gateway sent, after their times; the tool's rows and both
+// programs' side files are those of an ordinary run over the finished LOG.
+TEST_F(GatewayTest, ThePassReachesTheToolAndTheWindowThroughTheServer) {
+  const std::vector<std::string> packets = Pass(1, 10);
+  const std::string audio = Audio(packets, "pass");
+  const std::string address = "127.0.0.1:" + std::to_string(server_.Port());
+  TempDir live;
+  RunningTool tool(live, {"--aprs-is", address, "--call", "N0TEST-1", "--csv", "vesk.txt"});
+  int readers = 1;
+#ifdef VESK_DECODER_PATH
+  TempDir windowDir;
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  Child window(
+      {VESK_DECODER_PATH, "--aprs-is", address, "--call", "N0TEST-2", windowDir.Path("vesk.txt")},
+      false);
+  ASSERT_TRUE(window.Started());
+  readers = 2;
+#endif
+  ASSERT_TRUE(server_.WaitFor([&] { return server_.readersOpen() == readers; }, 20000));
+  std::unique_ptr<Child> gateway = StartGateway();
+
+  // The tool's rows, each with the time it came.
+  std::vector<std::pair<std::string, std::int64_t>> rows;
+  std::thread reader([&] {
+    for (std::string row; !(row = tool.NextLine()).empty();) rows.emplace_back(row, MonotonicMs());
+  });
+  Play(*gateway, nullptr, audio);
+  Hear(*gateway, nullptr, packets.size());
+  ASSERT_TRUE(server_.WaitFor([&] { return server_.relayed().size() >= packets.size(); }));
+  const std::string log = live.Path("vesk.txt");
+  const auto logged = [&](const std::string& path) {
+    return [&, path] { return LoggedPackets(ReadBytes(path)).size() >= packets.size(); };
+  };
+  Run(*gateway, nullptr, logged(log));
+#ifdef VESK_DECODER_PATH
+  Run(*gateway, nullptr, logged(windowDir.Path("vesk.txt")));
+#endif
+  tool.Signal(SIGTERM);
+  EXPECT_EQ(tool.Wait(), 0);
+  reader.join();
+  gateway->CloseInput();
+  gateway->Wait();
+
+  const std::vector<NetworkServer::Relayed> relayed = server_.RelayedLines();
+  EXPECT_EQ(ConsolePackets(gateway->Lines()), packets) << gateway->Printed();
+  EXPECT_EQ(Lines(relayed), AsGated(packets));
+  const std::string finished = ReadBytes(log);
+  EXPECT_EQ(LoggedPackets(finished), Lines(relayed));
+  // Each frame is credited to the gateway that heard it, as the LOG's line names it.
+  std::size_t at = 0;
+  for (std::size_t end; (end = finished.find("\r\n", at)) != std::string::npos; at = end + 2) {
+    EXPECT_EQ(NamedStation(std::string_view(finished).substr(at, end - at)), kGateway);
+  }
+
+  TempDir copy;
+  WriteBytes(copy.Path("vesk.txt"), finished);
+  RunningTool ordinary(copy, {"--csv", "vesk.txt"});
+  std::string csv;
+  for (const auto& [row, at] : rows) csv += row + "\r\n";
+  EXPECT_EQ(csv, ordinary.Rest());
+  EXPECT_EQ(ordinary.Wait(), 0);
+  for (const char* side : {"vesk.tlm", "vesk.raw"}) {
+    SCOPED_TRACE(side);
+    EXPECT_EQ(ReadBytes(live.Path(side)), ReadBytes(copy.Path(side)));
+  }
+  const std::string summary = ordinary.Err();
+  EXPECT_TRUE(tool.Err().ends_with(summary.substr(0, summary.size() - 1) + ", " +
+                                   std::to_string(packets.size()) +
+                                   " packets heard, 0 not understood\n"))
+      << tool.Err();
+
+#ifdef VESK_DECODER_PATH
+  const std::string windowLog = ReadBytes(windowDir.Path("vesk.txt"));
+  EXPECT_EQ(LoggedPackets(windowLog), Lines(relayed));
+  const std::pair<std::string, std::string> sides = OrdinaryRunOver(windowDir.Path("vesk.txt"));
+  EXPECT_EQ(ReadBytes(windowDir.Path("vesk.tlm")), sides.first);
+  EXPECT_EQ(ReadBytes(windowDir.Path("vesk.raw")), sides.second);
+#endif
+
+  // From the server's send on to the tool's row: told, not asserted (speed is the benchmarks').
+  std::vector<std::int64_t> delays;
+  for (std::size_t i = 1; i < rows.size() && i - 1 < relayed.size(); ++i) {
+    delays.push_back(rows[i].second - relayed[i - 1].atMs);
+  }
+  RecordProperty("send_to_row", MedianAndWorst(delays));
+  std::cout << "send to CSV row: " << MedianAndWorst(delays) << "\n";
 }
 
 }  // namespace

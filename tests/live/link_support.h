@@ -18,7 +18,7 @@
 namespace vesk {
 
 // Writes what the link reports as text, in order: "heard TEXT", "dropped REASON", "up",
-// "down REASON, N s" (with " again" when repeated).
+// "down REASON, N s" (with " again" when repeated), "ended REASON".
 class LinkEvents : public PacketLinkListener {
  public:
   void PacketHeard(std::string_view text) override { seen.push_back("heard " + std::string(text)); }
@@ -29,6 +29,9 @@ class LinkEvents : public PacketLinkListener {
   void LinkDown(std::string_view reason, int wait, bool repeated) override {
     seen.push_back("down " + std::string(reason) + ", " + std::to_string(wait) + " s" +
                    (repeated ? " again" : ""));
+  }
+  void LinkEnded(std::string_view reason) override {
+    seen.push_back("ended " + std::string(reason));
   }
   std::vector<std::string> seen;
 };
@@ -61,6 +64,8 @@ class LinkLoop {
     }
   }
   [[nodiscard]] std::int64_t Now() const { return MonotonicMs() + skewMs_; }
+  // Moves the link's clock on by `ms`, past a limit the test would otherwise wait for.
+  void Advance(std::int64_t ms) { skewMs_ += ms; }
 
  private:
   // One turn of the loop; true when the descriptor had events.

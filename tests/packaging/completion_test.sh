@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks the bash completion of vesk-decoder-cli: it offers exactly the options of the tool's
-# --help, the baud rates after --baud, and leaves words that are LOGs or a TNC's address to
-# bash's file-name completion.
+# --help, the baud rates after --baud, the public rotating address after --aprs-is, and leaves
+# words that are LOGs or a TNC's address to bash's file-name completion.
 # usage: completion_test.sh COMPLETION_FILE CLI
 set -euo pipefail
 completion=$1 cli=$2
@@ -31,7 +31,8 @@ expect() {
 
 options=$("$cli" --help | grep -o -- '--[a-z][a-z-]*' | sort -u | tr '\n' ' ')
 expect "-- $options" -
-expect "--clock-zone --csv " --c
+expect "--csv " --cs
+expect "--call --clock-zone --coverage --csv " --c
 expect "--no-raw --no-tlm " --csv pass.log --no
 expect "" pass
 expect "" --csv ""
@@ -43,6 +44,14 @@ expect "" --kiss -
 expect "day " --archive a.sqlite --trend 1 --per d
 expect "1 2 3 4 5 " --archive a.sqlite --trend ""
 expect "" --archive a.sqlite --passes --from 2026
+expect "" --archive a.sqlite --coverage --stations DK0
+expect "rotate.aprs2.net:14580 " --aprs-is ""
+expect "rotate.aprs2.net:14580 " --aprs-is rot
+expect "" --aprs-is localhost
+expect "" --aprs-is rotate.aprs2.net --call ""
+expect "" --aprs-is rotate.aprs2.net --call DL1ABC --filter ""
+expect "" --source-call -
+expect "--summary " --source-call VESK-1 --su
 
 registered=$(complete -p vesk-decoder-cli)
 [[ $registered == *"-o default"* && $registered == *"-F _vesk_decoder_cli"* ]] || {

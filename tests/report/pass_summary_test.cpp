@@ -18,7 +18,9 @@ struct Entry {
 
 PassTally TallyOf(const std::vector<Entry>& entries) {
   PassTally tally;
-  for (const Entry& entry : entries) tally.Add(entry.label, {}, LeadingHeardTime(entry.line));
+  for (const Entry& entry : entries) {
+    tally.Add(entry.label, {}, LeadingHeardTime(entry.line), false);
+  }
   return tally;
 }
 
@@ -43,12 +45,13 @@ TEST(PassSummaryTest, ExampleBlockByteForByte) {
     const std::string line = "2026-12-24T09:" + std::string(i < 20 ? "0" : "1") +
                              std::to_string(i / 2 % 10) + (even ? ":00Z" : ":30Z") + " VESK";
     tally.Add(labels[i], {bus, even ? 240.0f : 260.0f, even ? -40.0f : 60.0f, 120, 24.5f},
-              LeadingHeardTime(line));
+              LeadingHeardTime(line), false);
   }
   const std::string expected =
       "first  2026-12-24T09:00:00Z\n"
       "last   2026-12-24T09:10:30Z   span 00:10:30\n"
-      "frames heard 22   missed 6   repeated 1   out of order 1   not numbered 1   loss 23.1 %\n"
+      "frames heard 22   missed 6   repeated 1   out of order 1   not numbered 1   damaged 0   "
+      "loss 23.1 %\n"
       "Bus Voltage          min 10   mean 11.05   max 12.1   V\n"
       "Solar Current        min 240   mean 250   max 260   mA\n"
       "Battery Current      min -40   mean 10   max 60   mA\n"
@@ -70,7 +73,8 @@ TEST(PassSummaryTest, TimeLinesAndLossFollowWhatWasHeard) {
   const Case cases[] = {
       {"no times",
        {{"VESK", "T#001"}, {"VESK", "T#002"}},
-       "frames heard 2   missed 0   repeated 0   out of order 0   not numbered 0   loss 0.0 %\n"},
+       "frames heard 2   missed 0   repeated 0   out of order 0   not numbered 0   damaged 0   "
+       "loss 0.0 %\n"},
       {"clock times, the first and last known ones",
        {{"VESK", "T#001"},
         {"2026-12-24 09:00:00.250 VESK", "T#002"},
@@ -78,20 +82,24 @@ TEST(PassSummaryTest, TimeLinesAndLossFollowWhatWasHeard) {
         {"VESK", "T#005"}},
        "first  2026-12-24T09:00:00.250\n"
        "last   2026-12-24T09:00:30.500   span 00:00:30\n"
-       "frames heard 4   missed 1   repeated 0   out of order 0   not numbered 0   loss 20.0 %\n"},
+       "frames heard 4   missed 1   repeated 0   out of order 0   not numbered 0   damaged 0   "
+       "loss 20.0 %\n"},
       {"an instant and a clock time have no span",
        {{"2026-12-24T09:00:00Z VESK", "T#001"}, {"2026-12-24T09:00:30 VESK", "T#002"}},
        "first  2026-12-24T09:00:00Z\n"
        "last   2026-12-24T09:00:30\n"
-       "frames heard 2   missed 0   repeated 0   out of order 0   not numbered 0   loss 0.0 %\n"},
+       "frames heard 2   missed 0   repeated 0   out of order 0   not numbered 0   damaged 0   "
+       "loss 0.0 %\n"},
       {"a pass past a day",
        {{"2026-12-24T09:00:00Z VESK", "T#001"}, {"2026-12-25T10:00:00+02:00 VESK", "T#002"}},
        "first  2026-12-24T09:00:00Z\n"
        "last   2026-12-25T08:00:00Z   span 23:00:00\n"
-       "frames heard 2   missed 0   repeated 0   out of order 0   not numbered 0   loss 0.0 %\n"},
+       "frames heard 2   missed 0   repeated 0   out of order 0   not numbered 0   damaged 0   "
+       "loss 0.0 %\n"},
       {"no numbered frame",
        {{"VESK", "T#MIC"}},
-       "frames heard 1   missed 0   repeated 0   out of order 0   not numbered 1   loss \x97\n"},
+       "frames heard 1   missed 0   repeated 0   out of order 0   not numbered 1   damaged 0   "
+       "loss \x97\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -101,19 +109,46 @@ TEST(PassSummaryTest, TimeLinesAndLossFollowWhatWasHeard) {
 }
 
 TEST(PassSummaryTest, NothingHeardGivesOnlyTheCounts) {
-  EXPECT_EQ(
-      PassSummaryText(PassTally(), VeskChannels(), ','),
-      "frames heard 0   missed 0   repeated 0   out of order 0   not numbered 0   loss \x97\n");
+  EXPECT_EQ(PassSummaryText(PassTally(), VeskChannels(), ','),
+            "frames heard 0   missed 0   repeated 0   out of order 0   not numbered 0   damaged 0  "
+            " loss \x97\n");
 }
 
 TEST(PassSummaryTest, ChannelInCountsEndsAfterItsMaximum) {
   ChannelTable channels = VeskChannels();
   channels[4].Unit = "";
   PassTally tally;
-  tally.Add("T#001", {1, 2, 3, 4, 512}, HeardTime());
+  tally.Add("T#001", {1, 2, 3, 4, 512}, HeardTime(), false);
   const std::string text = PassSummaryText(tally, channels, '.');
   EXPECT_NE(text.find("\nTX Temp              min 512   mean 512   max 512\n"), std::string::npos)
       << text;
+}
+
+TEST(PassSummaryTest, DamagedFramesAreCountedAndLeftOutOfTheFigures) {
+  PassTally mixed;
+  mixed.Add("T#001", {12, 100, 0, 0, 20}, HeardTime(), false);
+  mixed.Add("T#002", {1, 900, 0, 0, 90}, HeardTime(), true);
+  mixed.Add("T#003", {13, 200, 0, 0, 30}, HeardTime(), false);
+  const std::string text = PassSummaryText(mixed, VeskChannels(), '.');
+  EXPECT_NE(text.find("not numbered 0   damaged 1   loss 0.0 %\n"
+                      "Bus Voltage          min 12   mean 12.5   max 13   V\n"
+                      "Solar Current        min 100   mean 150   max 200   mA\n"),
+            std::string::npos)
+      << text;
+
+  // Without an undamaged frame no figure is known; the dash is the code page's em dash.
+  PassTally damaged;
+  damaged.Add("T#001", {12, 100, 0, 0, 20}, HeardTime(), true);
+  EXPECT_EQ(
+      PassSummaryText(damaged, VeskChannels(), '.'),
+      "frames heard 1   missed 0   repeated 0   out of order 0   not numbered 0   damaged 1   "
+      "loss 0.0 %\n"
+      "Bus Voltage          min \x97   mean \x97   max \x97   V\n"
+      "Solar Current        min \x97   mean \x97   max \x97   mA\n"
+      "Battery Current      min \x97   mean \x97   max \x97   mA\n"
+      "Load Current         min \x97   mean \x97   max \x97   mA\n"
+      "TX Temp              min \x97   mean \x97   max \x97   \xB0"
+      "C\n");
 }
 
 }  // namespace

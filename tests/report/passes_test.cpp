@@ -17,7 +17,7 @@ std::string PassSizes(const std::string& times) {
   std::istringstream words(times);
   for (std::string word; words >> word;) {
     for (char& c : word) c = c == '_' ? ' ' : c;
-    tallies.Add("T#001", {}, word == "-" ? HeardTime() : LeadingHeardTime(word));
+    tallies.Add("T#001", {}, word == "-" ? HeardTime() : LeadingHeardTime(word), false);
   }
   std::string sizes;
   for (const PassTally& pass : tallies.Passes()) {
@@ -58,7 +58,7 @@ TEST(PassCutTest, FirstAndLastAreTheEarliestAndLatest) {
   PassTallies tallies(std::int64_t{20} * 60000);
   for (const char* time : {"2026-12-01T12:01:00Z", "2026-12-01T12:03:00Z", "2026-12-01T12:00:30Z",
                            "2026-12-01T12:02:00Z"}) {
-    tallies.Add("T#001", {}, LeadingHeardTime(time));
+    tallies.Add("T#001", {}, LeadingHeardTime(time), false);
   }
   ASSERT_EQ(tallies.Passes().size(), 1u);
   EXPECT_EQ(HeardTimeText(tallies.Passes()[0].First()), "2026-12-01T12:00:30Z");

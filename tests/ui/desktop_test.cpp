@@ -13,6 +13,7 @@
 #include <QTcpSocket>
 #include <QUrl>
 
+#include "core/version.h"
 #include "tests/live/frames.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/look/controls.h"
@@ -30,8 +31,8 @@ enum class Display { kOffscreen, kNone };
 
 // The built window program with `arguments`, offscreen or without any display at all.
 const QString kUsage = QStringLiteral(
-    "Usage: vesk-decoder [options] [LOG] | --kiss ADDRESS [--baud N] LOG | --save-chart N FILE "
-    "LOG");
+    "Usage: vesk-decoder [options] [LOG] | --kiss ADDRESS [--baud N] LOG | --aprs-is ADDRESS "
+    "--call CALL [--filter FILTER] LOG | --save-chart N FILE LOG");
 
 struct Program {
   explicit Program(const QStringList& arguments, Display display = Display::kOffscreen) {
@@ -111,6 +112,33 @@ class DesktopTest : public QObject {
     QCOMPARE(program.process.state(), QProcess::Running);
   }
 
+  // --aprs-is listens at once: it logs in receive-only to the server (a local one of the test),
+  // and a packet the server sends becomes a line of the LOG, decoded into the side files.
+  void aprsIsOnTheCommandLineListensAtOnce() {
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    QTemporaryDir dir;
+    const QString log = dir.filePath("vesk.txt");
+    Program program({"--aprs-is", QStringLiteral("127.0.0.1:%1").arg(server.serverPort()), "--call",
+                     "N0TEST-3", "--filter", "b/VESK* t/t", log});
+    QVERIFY(program.process.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 20000);
+    QTcpSocket* link = server.nextPendingConnection();
+    link->write("# test server\r\n");
+    QTRY_VERIFY_WITH_TIMEOUT(link->canReadLine(), 20000);
+    QCOMPARE(link->readLine(), QByteArray("user N0TEST-3 pass -1 vers vesk-decoder ") +
+                                   vesk::version::kNumber + " filter b/VESK* t/t\r\n");
+    link->write(
+        "# logresp N0TEST-3 unverified, server T2TEST\r\n"
+        "VESK-1>APRS,qAO,DL1ABC:T#005,125,040,030,010,100,10100000\r\n");
+    QTRY_VERIFY_WITH_TIMEOUT(
+        ReadAll(log).endsWith(" VESK-1>APRS,qAO,DL1ABC:T#005,125,040,030,010,100,10100000\r\n"),
+        20000);
+    QTRY_VERIFY(ReadAll(dir.filePath("vesk.raw")).contains("T#005,"));
+    QCOMPARE(program.process.state(), QProcess::Running);
+    QVERIFY(!link->waitForReadyRead(100));  // nothing but the login, ever
+  }
+
   void commandLineAnswersWithoutAWindow_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("status");
@@ -141,6 +169,23 @@ class DesktopTest : public QObject {
         << "";
     QTest::newRow("--baud alone") << QStringList{"--baud", "9600", "vesk.txt"} << 2 << ""
                                   << "vesk-decoder: --baud goes with --kiss";
+    QTest::newRow("--aprs-is without a call")
+        << QStringList{"--aprs-is", "rotate.aprs2.net", "vesk.txt"} << 2 << ""
+        << "vesk-decoder: --aprs-is needs --call with your own call";
+    QTest::newRow("--aprs-is with --kiss")
+        << QStringList{"--aprs-is", "localhost",      "--call",  "DL1ABC",
+                       "--kiss",    "localhost:8001", "vesk.txt"}
+        << 2 << ""
+        << "vesk-decoder: --aprs-is takes neither --kiss nor --baud";
+    QTest::newRow("--aprs-is without a LOG")
+        << QStringList{"--aprs-is", "localhost", "--call", "DL1ABC"} << 2 << ""
+        << "vesk-decoder: --aprs-is takes one LOG, which it writes";
+    QTest::newRow("--aprs-is with a call too long")
+        << QStringList{"--aprs-is", "localhost", "--call", "DL1ABCD-10", "vesk.txt"} << 2 << ""
+        << "vesk-decoder: not a call: \"DL1ABCD-10\" (letters and digits with an optional -SSID, "
+           "at most 9 characters)";
+    QTest::newRow("--call alone") << QStringList{"--call", "DL1ABC", "vesk.txt"} << 2 << ""
+                                  << "vesk-decoder: --call goes with --aprs-is";
     QTest::newRow("--save-chart of channel 6")
         << QStringList{"--save-chart", "6", "c.png", "pass.txt"} << 2 << ""
         << "vesk-decoder: the channel of --save-chart is one of 1 to 5";

@@ -348,11 +348,16 @@ void ChartWidget::Redraw() {
   if (!dirty_) return;
   dirty_ = false;
   redrawTimer_.stop();
+  QElapsedTimer clock;
+  clock.start();
+  qint64 reduced = 0;
   const double width = PlotWidth();
   drawnWidth_ = width;
 
   settingRange_ = true;
-  const auto done = qScopeGuard([this] {
+  const auto done = qScopeGuard([&] {
+    const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    cost_ = {static_cast<double>(reduced) / 1e6, ms - static_cast<double>(reduced) / 1e6};
     settingRange_ = false;
     lastRedraw_.start();
     emit Redrawn();
@@ -376,6 +381,7 @@ void ChartWidget::Redraw() {
     const int i = first + row;
     points.append(QPointF(i, values_[static_cast<std::size_t>(i)]));
   }
+  reduced = clock.nsecsElapsed();
 
   // Qt lays out the drawn series again at each change of an axis's range; emptied first, the
   // series is laid out once, with its new points.

@@ -64,6 +64,14 @@ class ChartWidget : public QChartView, public ChartControl {
   // Rebuilds the drawn series, axes and labels now if anything changed since the last time.
   void Redraw();
 
+  // What the last Redraw spent, in milliseconds: reducing the rows in view to the points drawn,
+  // and the rest (the series, the axes and their labels). For the bench.
+  struct RedrawCost {
+    double reductionMs = 0;
+    double layoutMs = 0;
+  };
+  [[nodiscard]] RedrawCost LastRedrawCost() const { return cost_; }
+
   // Says in words what the point of row `row` (from 1) shows; its text is the tool tip of a
   // point under the pointer. Elsewhere on the chart the chart's own tool tip stays.
   void SetPointDescription(std::function<QString(int row)> describe) {
@@ -132,6 +140,8 @@ class ChartWidget : public QChartView, public ChartControl {
   double drawnWidth_ = 0;
   QList<std::pair<int, QString>> axisLabels_;
   QList<std::pair<double, QString>> valueLabels_;
+
+  RedrawCost cost_;
 
   int minimumInterval_ = 0;
   QElapsedTimer lastRedraw_;

@@ -10,10 +10,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 
+#include <optional>
 #include <string>
 
+#include "live/aprs_is_login.h"
 #include "live/link_status.h"
+#include "live/log_recorder.h"
 #include "live/tnc_address.h"
 #include "ui/look/text_codec.h"
 
@@ -29,16 +33,28 @@ ListenDialog::ListenDialog(const ListenSettings& settings, FileDialog& dialog,
     : QDialog(parent),
       dialog_(dialog),
       folder_(folder),
+      tnc_(new QRadioButton(QStringLiteral("&TNC (KISS)"), this)),
+      aprsIs_(new QRadioButton(QStringLiteral("A&PRS-IS server"), this)),
       address_(new QLineEdit(settings.address, this)),
       baud_(new QComboBox(this)),
+      server_(new QLineEdit(settings.server, this)),
+      call_(new QLineEdit(settings.call, this)),
+      filter_(new QLineEdit(settings.filter, this)),
       log_(new QLineEdit(settings.log.isEmpty() ? DayLogPath(folder) : settings.log, this)),
       problem_(new QLabel(this)) {
   setObjectName(QStringLiteral("ListenDialog"));
-  setWindowTitle(QStringLiteral("Listen to TNC"));
+  setWindowTitle(QStringLiteral("Listen"));
+  tnc_->setObjectName(QStringLiteral("SourceTnc"));
+  aprsIs_->setObjectName(QStringLiteral("SourceAprsIs"));
+  (settings.source == ListenSettings::Source::kAprsIs ? aprsIs_ : tnc_)->setChecked(true);
   address_->setObjectName(QStringLiteral("TncAddress"));
   baud_->setObjectName(QStringLiteral("Baud"));
   for (const int rate : TncAddress::kBauds) baud_->addItem(QString::number(rate));
   baud_->setCurrentText(settings.baud);
+  server_->setObjectName(QStringLiteral("ServerAddress"));
+  call_->setObjectName(QStringLiteral("Call"));
+  call_->setMaxLength(static_cast<int>(kMaxCallLength));
+  filter_->setObjectName(QStringLiteral("Filter"));
   log_->setObjectName(QStringLiteral("ListenLog"));
   problem_->setObjectName(QStringLiteral("ListenProblem"));
   problem_->setTextFormat(Qt::PlainText);
@@ -52,25 +68,54 @@ ListenDialog::ListenDialog(const ListenSettings& settings, FileDialog& dialog,
   logRow->addWidget(browse);
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  auto* sourceRow = new QHBoxLayout;
+  sourceRow->addWidget(tnc_);
+  sourceRow->addWidget(aprsIs_);
+  sourceRow->addStretch(1);
   auto* form = new QFormLayout(this);
+  form_ = form;
+  form->addRow(QStringLiteral("Source:"), sourceRow);
   form->addRow(QStringLiteral("TNC &address:"), address_);
   form->addRow(QStringLiteral("Baud &rate:"), baud_);
+  form->addRow(QStringLiteral("Server a&ddress:"), server_);
+  form->addRow(QStringLiteral("&Call:"), call_);
+  form->addRow(QStringLiteral("&Filter:"), filter_);
   auto* logLabel = new QLabel(QStringLiteral("&Log:"), this);
   logLabel->setBuddy(log_);  // a label of a row of widgets takes its access key from its buddy
   form->addRow(logLabel, logRow);
   form->addRow(problem_);
   form->addRow(buttons);
   address_->setMinimumWidth(address_->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 40);
+  server_->setMinimumWidth(address_->minimumWidth());
 
+  connect(tnc_, &QRadioButton::toggled, this, &ListenDialog::SourceChosen);
   connect(address_, &QLineEdit::textChanged, this, &ListenDialog::AddressEdited);
   connect(browse, &QPushButton::clicked, this, &ListenDialog::Browse);
   connect(buttons, &QDialogButtonBox::accepted, this, &ListenDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &ListenDialog::reject);
   AddressEdited();
+  SourceChosen();
 }
 
 ListenSettings ListenDialog::Settings() const {
-  return {address_->text().trimmed(), baud_->currentText(), log_->text()};
+  ListenSettings settings{address_->text().trimmed(), baud_->currentText(), log_->text()};
+  settings.source =
+      aprsIs_->isChecked() ? ListenSettings::Source::kAprsIs : ListenSettings::Source::kTnc;
+  settings.server = server_->text().trimmed();
+  settings.call = call_->text().trimmed();
+  settings.filter = filter_->text();  // passed on unchanged, blanks included
+  return settings;
+}
+
+// Only the chosen source's rows are shown.
+void ListenDialog::SourceChosen() {
+  const bool tnc = tnc_->isChecked();
+  for (QWidget* field : {static_cast<QWidget*>(address_), static_cast<QWidget*>(baud_)}) {
+    form_->setRowVisible(field, tnc);
+  }
+  for (QWidget* field : {server_, call_, filter_}) form_->setRowVisible(field, !tnc);
+  problem_->clear();
+  adjustSize();
 }
 
 // The baud rate is a serial device's only.
@@ -87,7 +132,44 @@ void ListenDialog::Browse() {
   if (!chosen.isEmpty()) log_->setText(chosen);
 }
 
+bool ListenDialog::ServerFieldsPass() {
+  std::string error;
+  QLineEdit* wrong = nullptr;
+  if (!ParseServerAddress(ToLocalBytes(server_->text().trimmed()), error)) {
+    wrong = server_;
+  } else if (!ValidCall(ToLocalBytes(call_->text().trimmed()), error)) {
+    wrong = call_;
+  } else if (!ValidFilter(ToLocalBytes(filter_->text()), error)) {
+    wrong = filter_;
+  }
+  if (!wrong) return true;
+  problem_->setText(FromLocalBytes(error));
+  wrong->setFocus();
+  return false;
+}
+
+bool ListenDialog::LogFits() {
+  if (log_->text().trimmed().isEmpty()) {
+    problem_->setText(QStringLiteral("name the log the packets heard are written to"));
+    log_->setFocus();
+    return false;
+  }
+  // Told here, while the LOG can still be changed: a FIFO, a folder, a file that cannot be
+  // written, a folder that does not exist.
+  const std::string log = ToLocalBytes(QFileInfo(log_->text()).absoluteFilePath());
+  if (const std::optional<std::string> why = LogWriteProblem(log)) {
+    problem_->setText(FromLocalBytes(log + ": " + *why));
+    log_->setFocus();
+    return false;
+  }
+  return true;
+}
+
 void ListenDialog::accept() {
+  if (aprsIs_->isChecked()) {
+    if (ServerFieldsPass() && LogFits()) QDialog::accept();
+    return;
+  }
   std::string error;
   const std::optional<TncAddress> tnc =
       ParseTncAddress(ToLocalBytes(address_->text().trimmed()), error);
@@ -101,12 +183,7 @@ void ListenDialog::accept() {
     address_->setFocus();
     return;
   }
-  if (log_->text().trimmed().isEmpty()) {
-    problem_->setText(QStringLiteral("name the log the packets heard are written to"));
-    log_->setFocus();
-    return;
-  }
-  QDialog::accept();
+  if (LogFits()) QDialog::accept();
 }
 
 ListenPrompt& ListenDialogPrompt() {

@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QString>
 
-#include "core/decode_run.h"
+#include "core/followed_run.h"
 
 namespace vesk::ui {
 
@@ -40,7 +40,7 @@ class LiveSource : public QObject {
   // Before the run reads: the lines it finds reach the window's run observer after this.
   void LookStarting();
   // After the run has read; `appended` says what it found.
-  void Looked(const vesk::DecodeRun::Appended& appended);
+  void Looked(const vesk::FollowedRun::Appended& appended);
   // How the source stands has changed (its status suffix), or it has ended by itself.
   void StatusChanged();
 };

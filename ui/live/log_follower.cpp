@@ -27,7 +27,7 @@ void LogFollower::Look() {
   if (!run_.Following() || looking_) return;
   looking_ = true;
   emit LookStarting();
-  const DecodeRun::Appended appended = run_.Look();
+  const FollowedRun::Appended appended = run_.Look();
   looking_ = false;
   if (!run_.Following()) {
     Quit();
@@ -48,7 +48,7 @@ void LogFollower::Stop(const QString& reason, bool decodeHeldLine) {
     return;
   }
   emit LookStarting();
-  const DecodeRun::Appended appended = run_.Stop(true);
+  const FollowedRun::Appended appended = run_.Stop(true);
   emit Looked(appended);
 }
 

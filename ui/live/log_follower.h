@@ -2,7 +2,6 @@
 
 #include <QString>
 
-#include "core/decode_run.h"
 #include "core/followed_run.h"
 #include "ui/live/live_source.h"
 

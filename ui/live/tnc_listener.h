@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "core/decode_run.h"
 #include "core/followed_run.h"
 #include "live/listening.h"
 #include "ui/live/live_source.h"
@@ -46,13 +45,14 @@ class TncListener : public LiveSource {
    public:
     explicit Relay(TncListener& listener) : listener_(listener) {}
     void LookStarting() override { emit listener_.LookStarting(); }
-    void Looked(const DecodeRun::Appended& appended) override { emit listener_.Looked(appended); }
+    void Looked(const FollowedRun::Appended& appended) override { emit listener_.Looked(appended); }
     // Every try that fails is told: the status line shows the wait chosen for the next.
     void LinkChanged(bool /*repeated*/) override { emit listener_.StatusChanged(); }
     void FrameNotUnderstood(std::string_view /*reason*/) override {
       emit listener_.StatusChanged();
     }
     void Ended() override { emit listener_.StatusChanged(); }
+    void NewLog() override { emit listener_.StatusChanged(); }
 
    private:
     TncListener& listener_;

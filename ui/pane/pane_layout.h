@@ -70,7 +70,7 @@ class PaneLayout {
   const PaneText& text_;
   // The first row of each line, with the total at the end; during a splice, the rows of the
   // lines set aside, from the first of them.
-  std::vector<std::size_t> firstRow_{0, 1};
+  ReservedArray<std::size_t> firstRow_{0, 1};
   std::vector<std::size_t> tailRows_;
   std::size_t columns_ = 1;
   qreal advance_ = 8;

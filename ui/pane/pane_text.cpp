@@ -56,7 +56,7 @@ void PaneText::BeginSplice(TextPlace at) {
   if (inSplice_) return;
   const std::size_t lines = LineCount();
   const std::size_t offset = lineStart_[at.line] + at.column;
-  tailText_.assign(text_, offset);
+  tailText_.assign(View(text_).substr(offset));
   text_.resize(offset);
   tailStarts_.clear();
   for (std::size_t i = at.line + 1; i < lines; ++i) tailStarts_.push_back(lineStart_[i] - offset);
@@ -107,7 +107,7 @@ void PaneText::AppendBytes(std::string_view bytes, std::uint32_t colour) {
   if (colours_.empty() || colours_.back().colour != colour) {
     colours_.push_back({text_.size(), colour});
   }
-  text_.append(bytes);
+  text_.append(bytes.data(), bytes.size());
 }
 
 TextPlace PaneText::EndSplice() {
@@ -115,7 +115,7 @@ TextPlace PaneText::EndSplice() {
   inSplice_ = false;
   const std::size_t insertedEnd = text_.size();
   const std::size_t lastLine = lineStart_.size() - 1;  // the line the inserted bytes end on
-  text_.append(tailText_);
+  text_.append(tailText_.data(), tailText_.size());
   for (const std::size_t start : tailStarts_) lineStart_.push_back(insertedEnd + start);
   lineStart_.push_back(text_.size());
   for (const ColourRun& run : tailColours_) {

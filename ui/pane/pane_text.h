@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/pane/reserved_array.h"
+
 namespace vesk::ui {
 
 // A place in the pane's text: a line, and a column counted in bytes of that line. Column
@@ -20,7 +22,8 @@ struct TextPlace {
 
 // The log pane's text without the view: its bytes, the start of every line and the rare changes
 // of colour. The lines' bytes lie back to back without their line ends, so the store costs
-// little more memory than the text itself however many lines it holds.
+// little more memory than the text itself however many lines it holds, and it grows without
+// copying what it holds.
 //
 // Positions count characters from the start of the text, one per byte and one per line end;
 // they are what the pane's caret, selection and readers see.
@@ -44,12 +47,12 @@ class PaneText {
     return lineStart_[line + 1] - lineStart_[line];
   }
   [[nodiscard]] std::string_view LineText(std::size_t line) const {
-    return std::string_view(text_).substr(lineStart_[line], LineLength(line));
+    return View(text_).substr(lineStart_[line], LineLength(line));
   }
   // The offset in Bytes() where `line` starts.
   [[nodiscard]] std::size_t LineStart(std::size_t line) const { return lineStart_[line]; }
   // Every line's bytes back to back, without line ends.
-  [[nodiscard]] std::string_view Bytes() const { return text_; }
+  [[nodiscard]] std::string_view Bytes() const { return View(text_); }
   [[nodiscard]] const std::vector<ColourRun>& Colours() const { return colours_; }
 
   // The end of the last line.
@@ -89,9 +92,10 @@ class PaneText {
   // Appends bytes without line ends, in `colour`.
   void AppendBytes(std::string_view bytes, std::uint32_t colour);
 
-  std::string text_;
+  // Both grow without moving what they hold, however long the pane gets.
+  ReservedArray<char> text_;
   // The start of each line, with the text's size at the end.
-  std::vector<std::size_t> lineStart_{0, 0};
+  ReservedArray<std::size_t> lineStart_{0, 0};
   std::vector<ColourRun> colours_;
 
   // A splice in progress: what stood after its place (the bytes, the starts of its lines and its

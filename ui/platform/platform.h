@@ -77,9 +77,10 @@ struct Platform {
   ProgramEnd* end = nullptr;
   ShellOpen* shell = nullptr;
   Clock* clock = nullptr;          // the real one when not given
-  ListenPrompt* listen = nullptr;  // the real "Listen to TNC" dialog when not given
-  // The name lookup and keep-alive of a TNC's link: the system's when not given.
-  const StreamOptions* tncStream = nullptr;
+  ListenPrompt* listen = nullptr;  // the real "Listen" dialog when not given
+  // The name lookup and keep-alive of a link's stream (a TNC's or a server's): the system's
+  // when not given.
+  const StreamOptions* linkStream = nullptr;
 };
 
 // The real services of the window system.

@@ -22,6 +22,7 @@
 
 #include "core/heard_time.h"
 #include "core/number_text.h"
+#include "core/report_damage.h"
 #include "report/pass_summary.h"
 #include "ui/chart/channel_chart.h"
 #include "ui/chart/chart_picture.h"
@@ -152,7 +153,7 @@ void Form1::ConnectCommands() {
   }
   connect(ui_.exitButton, &QPushButton::clicked, this, &Form1::ExitCommand);
   connect(ui_.openTextFile, &QAction::triggered, this, &Form1::OpenCommand);
-  connect(ui_.listenToTnc, &QAction::triggered, this, &Form1::ListenCommand);
+  connect(ui_.listen, &QAction::triggered, this, &Form1::ListenCommand);
   connect(ui_.stopListening, &QAction::triggered, this, &Form1::StopListeningCommand);
   connect(ui_.passSummary, &QAction::triggered, this, &Form1::PassSummaryCommand);
   connect(ui_.saveChart, &QAction::triggered, this, &Form1::SaveChartCommand);
@@ -210,7 +211,7 @@ void Form1::OpenLog(const QString& chosen) {
     return;
   }
   const std::uint64_t open = BeginOpen(chosen, followLog_);
-  auto run = std::make_unique<FollowedRun>(session_, *this, sideFiles_);
+  auto run = std::make_unique<FollowedRun>(session_, Observers(), sideFiles_);
   const RunOutcome outcome = run->Run(session_.SelectedPath, followLog_);
   // A later open command that ran while this run let pending events run has rewritten the
   // window: its status stays, and this run does not follow.
@@ -281,7 +282,6 @@ void Form1::RunStarted() {
   progressShownAt_ = -1;
   platform_.pointer->SetBusy();
   frameListModel_->Clear();
-  tally_ = PassTally();
   SetLineText(ui_.reportAndMode[1], QStringLiteral("ASCII"));
   ui_.logPane->BeginRun();
 }
@@ -291,11 +291,8 @@ void Form1::TaggedLine(std::string_view line) {
   ui_.logPane->AppendLogText("\n", kBlue);
 }
 
-void Form1::FrameAdded(const TelemetryReport& report, const FrameRecord& frame,
-                       std::uint64_t /*lineNumber*/) {
+void Form1::FrameAdded(const FrameEvent& /*event*/) {
   frameListModel_->Append();  // the model reads the label from the frame list
-  const FrameList& list = session_.frameList;
-  tally_.Add(report.Label(), frame.Values, list.HeardAt(list.Count() - 1));
 }
 
 void Form1::ReadProgress(std::uint64_t bytesRead, std::uint64_t logSize) {
@@ -402,6 +399,12 @@ QString Form1::PointDescription(int row) const {
     const std::string& unit = session_.channels[static_cast<std::size_t>(ch)].Unit;
     if (!unit.empty()) text += u' ' + FromWindows1252(unit);
   }
+  // The point shows its sequence number's slot, so the slot's report tells whether it is damaged.
+  const std::int64_t seq = SequenceNumber(list.At(entry));
+  if (seq >= 0 && seq < kFrameSlots &&
+      FindDamage(session_.frames[static_cast<std::size_t>(seq)].Text)) {
+    text += QStringLiteral(" (damaged report)");
+  }
   return text;
 }
 
@@ -410,15 +413,15 @@ void Form1::PassChanged() {
   ui_.passSummary->setEnabled(frames);
   ui_.saveChart->setEnabled(frames);
   if (summary_ && summary_->isVisible()) {
-    summary_->ShowSummary(
-        FromWindows1252(PassSummaryText(tally_, session_.channels, session_.decimalMark)));
+    summary_->ShowSummary(FromWindows1252(
+        PassSummaryText(session_.passTally, session_.channels, session_.decimalMark)));
   }
 }
 
 void Form1::PassSummaryCommand() {
   if (!summary_) summary_ = new PassSummaryWindow(this);
-  summary_->ShowSummary(
-      FromWindows1252(PassSummaryText(tally_, session_.channels, session_.decimalMark)));
+  summary_->ShowSummary(FromWindows1252(
+      PassSummaryText(session_.passTally, session_.channels, session_.decimalMark)));
   summary_->show();
   summary_->raise();
   summary_->activateWindow();

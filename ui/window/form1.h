@@ -13,11 +13,10 @@
 #include <string_view>
 
 #include "core/channels.h"
-#include "core/decode_run.h"
 #include "core/followed_run.h"
 #include "core/heard_time.h"
-#include "core/pass_tally.h"
 #include "core/session.h"
+#include "live/packet_link.h"
 #include "report/side_files.h"
 #include "ui/live/listen_dialog.h"
 #include "ui/live/live_control.h"
@@ -81,6 +80,10 @@ class Form1 : public QMainWindow, public RunObserver {
   // address or the baud rate does not parse, or why the address is refused ("PATH: not a serial
   // device"); nothing else happens then. Otherwise empty.
   QString Listen(const QString& address, const QString& baud, const QString& log);
+  // Listens to the network's server at `server` (HOST:PORT, or HOST for port 14580), logged in
+  // as `call` with `filter`, as Listen does; the same answers.
+  QString ListenToServer(const QString& server, const QString& call, const QString& filter,
+                         const QString& log);
   // The latest run's outcome so far, or nothing before the first run.
   [[nodiscard]] const RunOutcome* LastOutcome() const { return run_ ? &run_->Outcome() : nullptr; }
   // Saves the chart as shown, with its group's caption, to `path` (.png or .svg); false with
@@ -107,8 +110,7 @@ class Form1 : public QMainWindow, public RunObserver {
 
   void RunStarted() override;
   void TaggedLine(std::string_view line) override;
-  void FrameAdded(const TelemetryReport& report, const FrameRecord& frame,
-                  std::uint64_t lineNumber) override;
+  void FrameAdded(const FrameEvent& event) override;
   void RunFinished(std::size_t frameCount) override;
   void ReadProgress(std::uint64_t bytesRead, std::uint64_t logSize) override;
 
@@ -145,7 +147,7 @@ class Form1 : public QMainWindow, public RunObserver {
   void LookStarting();
   // Takes a look's lines into the window: the pane's end, the frame selector, the newest frame
   // when it was the selected one, the counter, the chart and the status line.
-  void TakeAppended(const DecodeRun::Appended& appended);
+  void TakeAppended(const FollowedRun::Appended& appended);
   // How the live source stands: "PATH — following" (or that the log is gone), "PATH —
   // listening to ADDRESS" (or why the link is down).
   void ShowLiveStatus();
@@ -155,8 +157,11 @@ class Form1 : public QMainWindow, public RunObserver {
   // `decodeHeldLine` a held last line is decoded first.
   void EndLive(const std::optional<QString>& reason, bool decodeHeldLine = false);
   void ToggleFollowing();
-  // Listening to a TNC: the dialog's command, and its end.
+  // Listening to a TNC or the network: the dialog's command, the link's start and its end.
   void ListenCommand();
+  void ListenThrough(std::unique_ptr<PacketLink> link, const QString& log);
+  // The stream options the platform gives the links (the tests' lookup), or the system's.
+  [[nodiscard]] StreamOptions StreamOptionsGiven() const;
   void StopListeningCommand();
   // The pass at a glance: the summary window and the chart saved as a picture, enabled once the
   // run has frames; the summary is kept current.
@@ -177,6 +182,9 @@ class Form1 : public QMainWindow, public RunObserver {
   qint64 progressShownAt_ = -1;  // ms into the run; -1 while none is shown
   QString runPath_;              // and of the latest run, whose log may be followed
 
+  // What every run of the window tells: the window, and the pass tally that the pass summary
+  // reads.
+  [[nodiscard]] RunObservers Observers() { return {this, &session_.passTally}; }
   // The latest run, kept for following its log.
   bool followLog_ = false;
   std::unique_ptr<FollowedRun> run_;
@@ -184,7 +192,6 @@ class Form1 : public QMainWindow, public RunObserver {
   std::size_t framesBefore_ = 0;   // at the start of a look
   int selectedBefore_ = -1;
 
-  PassTally tally_;  // the latest run's frames as they arrived
   PassSummaryWindow* summary_ = nullptr;
 
   Form1Controls ui_;

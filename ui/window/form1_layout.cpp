@@ -157,10 +157,10 @@ void BuildMenus(QMainWindow& window, Form1Controls& c) {
   c.openTextFile = file->addAction(QStringLiteral("&Open Text File"));
   c.openTextFile->setObjectName(QStringLiteral("MenuTextFileOpen"));
   c.openTextFile->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-  // Beyond the layout's two items: listening to a TNC, and the pass at a glance, enabled once
-  // a run has frames.
-  c.listenToTnc = file->addAction(QStringLiteral("&Listen to TNC\u2026"));
-  c.listenToTnc->setObjectName(QStringLiteral("MenuListen"));
+  // Beyond the layout's two items: listening to a TNC or the network, and the pass at a glance,
+  // enabled once a run has frames.
+  c.listen = file->addAction(QStringLiteral("&Listen\u2026"));
+  c.listen->setObjectName(QStringLiteral("MenuListen"));
   c.stopListening = file->addAction(QStringLiteral("Stop Lis&tening"));
   c.stopListening->setObjectName(QStringLiteral("MenuStopListening"));
   c.stopListening->setEnabled(false);

@@ -49,7 +49,7 @@ struct Form1Controls {
   FittedTextBox* statusLine = nullptr;  // Text4
 
   QAction* openTextFile = nullptr;   // MenuTextFileOpen
-  QAction* listenToTnc = nullptr;    // MenuListen
+  QAction* listen = nullptr;         // MenuListen
   QAction* stopListening = nullptr;  // MenuStopListening
   QAction* passSummary = nullptr;    // MenuPassSummary
   QAction* saveChart = nullptr;      // MenuSaveChart

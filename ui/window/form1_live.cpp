@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/number_text.h"
+#include "live/aprs_is_link.h"
 #include "live/kiss_link.h"
 #include "live/link_status.h"
 #include "ui/chart/channel_chart.h"
@@ -77,7 +78,7 @@ void Form1::LookStarting() {
   ui_.logPane->BeginRun(LogPane::Insert::kAtEnd);
 }
 
-void Form1::TakeAppended(const DecodeRun::Appended& appended) {
+void Form1::TakeAppended(const FollowedRun::Appended& appended) {
   ui_.logPane->EndRun();
   frameListModel_->Publish();
   const std::size_t before = framesBefore_;
@@ -135,7 +136,11 @@ void Form1::ListenCommand() {
       prompt.Ask(listenSettings_, *platform_.dialog, dialogFolder_, this);
   if (!chosen) return;
   listenSettings_ = *chosen;
-  Listen(chosen->address, chosen->baud, chosen->log);
+  if (chosen->source == ListenSettings::Source::kAprsIs) {
+    ListenToServer(chosen->server, chosen->call, chosen->filter, chosen->log);
+  } else {
+    Listen(chosen->address, chosen->baud, chosen->log);
+  }
 }
 
 QString Form1::Listen(const QString& address, const QString& baud, const QString& log) {
@@ -150,26 +155,47 @@ QString Form1::Listen(const QString& address, const QString& baud, const QString
   if (const std::optional<std::string> refused = RefusedTncText(*tnc)) {
     return FromLocalBytes(*refused);
   }
+  ListenThrough(std::make_unique<KissLink>(*tnc, StreamOptionsGiven()), log);
+  return {};
+}
+
+QString Form1::ListenToServer(const QString& server, const QString& call, const QString& filter,
+                              const QString& log) {
+  std::string error;
+  const std::optional<ServerAddress> address = ParseServerAddress(ToLocalBytes(server), error);
+  const std::string callBytes = ToLocalBytes(call);
+  const std::string filterBytes = ToLocalBytes(filter);
+  if (!address || !ValidCall(callBytes, error) || !ValidFilter(filterBytes, error)) {
+    return FromLocalBytes(error);
+  }
+  ListenThrough(std::make_unique<AprsIsLink>(AprsIsLogin{*address, callBytes, filterBytes},
+                                             StreamOptionsGiven()),
+                log);
+  return {};
+}
+
+StreamOptions Form1::StreamOptionsGiven() const {
+  return platform_.linkStream ? *platform_.linkStream : StreamOptions{};
+}
+
+void Form1::ListenThrough(std::unique_ptr<PacketLink> link, const QString& log) {
   const QString path = QFileInfo(log).absoluteFilePath();
 
   // As an open command: another run, a new status line, the channels labelled afresh. The LOG
   // so far ends by showing its newest frame, which is then followed.
   const std::uint64_t open = BeginOpen(path, true);
-  auto run = std::make_unique<FollowedRun>(session_, *this, sideFiles_);
-  auto link = std::make_unique<KissLink>(
-      *tnc, platform_.tncStream ? *platform_.tncStream : StreamOptions{});
+  auto run = std::make_unique<FollowedRun>(session_, Observers(), sideFiles_);
   auto* listener = new TncListener(std::move(link), session_.SelectedPath, *run, this);
   const RunOutcome outcome = listener->Start();
   if (!live_.IsLatest(open) || !listener->Active()) {
     listener->Stop(QString(), false);
     listener->deleteLater();
     if (live_.IsLatest(open)) ShowRunStatus(path, outcome);
-    return {};
+    return;
   }
   run_ = std::move(run);
   runPath_ = path;
   TakeLive(listener);
-  return {};
 }
 
 void Form1::StopListeningCommand() {

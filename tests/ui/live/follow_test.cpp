@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/decode_run.h"
+#include "core/followed_run.h"
 #include "report/side_files.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/chart/chart_widget.h"
@@ -38,8 +38,7 @@ std::pair<QByteArray, QByteArray> FullRunOver(const QByteArray& bytes) {
   log.close();
   DecoderSession session;
   DiskSideFiles files(session.channels, session.decimalMark);
-  RunObserver quiet;
-  DecodeLogFile(session, log.fileName().toStdString(), quiet, files);
+  FollowedRun(session, {}, files).Run(log.fileName().toStdString(), false);
   return {ReadAll(dir.filePath("pass.tlm")), ReadAll(dir.filePath("pass.raw"))};
 }
 

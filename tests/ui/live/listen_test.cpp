@@ -1,11 +1,16 @@
 // Listening to a TNC in the window: the dialog, the status line while the link is up, down and
 // back, the frames heard reaching the window as the LOG is written, and the end of listening.
 // A loopback server in the test stands in for the TNC.
+#include <sys/stat.h>
+
+#include <cstdio>
+
 #include <QComboBox>
 #include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -86,6 +91,90 @@ class ListenTest : public QObject {
     QCOMPARE(dialog.Settings().log, QStringLiteral("/logs/pass.txt"));
   }
 
+  void theDialogOffersTheNetworksServerWithItsOwnFields() {
+    test::FakeDialog files;
+    QTemporaryDir dir;
+    ListenDialog dialog(ListenSettings{}, files, dir.path());
+    dialog.show();
+    auto* tnc = dialog.findChild<QRadioButton*>("SourceTnc");
+    auto* aprsIs = dialog.findChild<QRadioButton*>("SourceAprsIs");
+    auto* server = dialog.findChild<QLineEdit*>("ServerAddress");
+    auto* call = dialog.findChild<QLineEdit*>("Call");
+    auto* filter = dialog.findChild<QLineEdit*>("Filter");
+    auto* problem = dialog.findChild<QLabel*>("ListenProblem");
+    QCOMPARE(tnc->text(), QStringLiteral("&TNC (KISS)"));
+    QCOMPARE(aprsIs->text(), QStringLiteral("A&PRS-IS server"));
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Listen"));
+    QVERIFY(tnc->isChecked());
+    QVERIFY(dialog.findChild<QLineEdit*>("TncAddress")->isVisible());
+    QVERIFY(!server->isVisible());
+
+    aprsIs->click();
+    QVERIFY(!dialog.findChild<QLineEdit*>("TncAddress")->isVisible());
+    QVERIFY(server->isVisible() && call->isVisible() && filter->isVisible());
+    QCOMPARE(server->text(), QStringLiteral("rotate.aprs2.net:14580"));
+    QCOMPARE(filter->text(), QStringLiteral("b/VESK*"));
+    QCOMPARE(call->text(), QString());  // no made-up call: the operator gives their own
+
+    struct Wrong {
+      const char* server;
+      const char* call;
+      const char* problem;
+      QLineEdit* focus;
+    };
+    const Wrong wrongs[] = {
+        {"rotate.aprs2.net:14580", "", "not a call", call},
+        {"rotate.aprs2.net:0", "DL1ABC", "not a port number", server},
+        {"rotate.aprs2.net", "DL1ABC/P", "not a call", call},
+    };
+    for (const Wrong& wrong : wrongs) {
+      server->setText(QString::fromLatin1(wrong.server));
+      call->setText(QString::fromLatin1(wrong.call));
+      dialog.accept();
+      QCOMPARE(dialog.result(), int(QDialog::Rejected));
+      QVERIFY2(problem->text().contains(QLatin1String(wrong.problem)), qPrintable(problem->text()));
+      QCOMPARE(dialog.focusWidget(), wrong.focus);
+    }
+    server->setText(QStringLiteral("[::1]"));
+    call->setText(QStringLiteral("DL1ABC-10"));
+    filter->setText(QStringLiteral(" b/VESK* t/t "));
+    dialog.accept();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    const ListenSettings chosen = dialog.Settings();
+    QVERIFY(chosen.source == ListenSettings::Source::kAprsIs);
+    QCOMPARE(chosen.server, QStringLiteral("[::1]"));
+    QCOMPARE(chosen.call, QStringLiteral("DL1ABC-10"));
+    QCOMPARE(chosen.filter, QStringLiteral(" b/VESK* t/t "));  // passed on unchanged
+
+    // Opened again with those settings, it starts on the server's fields.
+    ListenDialog again(chosen, files, dir.path());
+    QVERIFY(again.findChild<QRadioButton*>("SourceAprsIs")->isChecked());
+    QCOMPARE(again.findChild<QLineEdit*>("Call")->text(), QStringLiteral("DL1ABC-10"));
+  }
+
+  // A LOG that cannot be listened into is told before the dialog closes; a FIFO would hang.
+  void theDialogRefusesALogThatCannotBeWritten() {
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("fifo.txt"));
+    QCOMPARE(::mkfifo(fifo.toLocal8Bit().constData(), 0644), 0);
+    test::FakeDialog files;
+    ListenDialog dialog(ListenSettings{}, files, dir.path());
+    auto* log = dialog.findChild<QLineEdit*>("ListenLog");
+    auto* problem = dialog.findChild<QLabel*>("ListenProblem");
+    for (const auto& [path, why] : {std::pair(fifo, QStringLiteral("not a regular file")),
+                                    std::pair(dir.filePath(QStringLiteral("none/vesk.txt")),
+                                              QStringLiteral("No such file or directory"))}) {
+      log->setText(path);
+      dialog.accept();
+      QCOMPARE(dialog.result(), int(QDialog::Rejected));
+      QCOMPARE(problem->text(), path + QStringLiteral(": ") + why);
+    }
+    log->setText(dir.filePath(QStringLiteral("vesk.txt")));
+    dialog.accept();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("vesk.txt"))));  // made when listening
+  }
+
   void listeningShowsWhatIsHeardAndHowTheLinkStands() {
     QTcpServer tnc;
     QVERIFY(tnc.listen(QHostAddress::LocalHost));
@@ -140,8 +229,9 @@ class ListenTest : public QObject {
     QVERIFY(!w.form->IsListening());
   }
 
-  // The LOG removed while listening: nothing heard after that is pretended to be kept.
-  void aLogThatCannotBeWrittenEndsListening() {
+  // The LOG moved away goes on in a new LOG, as the same run; replaced by another file, it ends
+  // listening: nothing heard after that is pretended to be kept.
+  void aMovedLogGoesOnAndAReplacedOneEndsListening() {
     QTcpServer tnc;
     QVERIFY(tnc.listen(QHostAddress::LocalHost));
     QTemporaryDir dir;
@@ -155,19 +245,86 @@ class ListenTest : public QObject {
                  .arg(tnc.serverPort()));
     QTRY_VERIFY(tnc.hasPendingConnections());
     QTcpSocket* link = tnc.nextPendingConnection();
-    QVERIFY(QFile::remove(log));
     link->write(Packet(1));
+    auto* combo = w.Find<QComboBox>("Combo1");
+    QTRY_COMPARE(combo->count(), 1);
+    QVERIFY(QFile::rename(log, dir.filePath("vesk.1.txt")));
+    link->write(Packet(2));
+    QTRY_COMPARE(combo->count(), 2);
+    QCOMPARE(w.Text("Text4"),
+             log + QStringLiteral(" \u2014 the log was moved or removed; listening goes on in a "
+                                  "new log"));
+    QVERIFY(ReadAll(log).endsWith(":T#002,125,040,030,010,100,10100000\r\n"));
+    link->write(Packet(3));
+    QTRY_COMPARE(combo->count(), 3);
+    QVERIFY(w.Text("Text4").contains(QStringLiteral("listening to")));
+
+    const QString theirs = test::WriteLog(dir, "theirs.txt", {"theirs"});
+    QVERIFY(std::rename(theirs.toLocal8Bit().constData(), log.toLocal8Bit().constData()) == 0);
+    link->write(Packet(4));
     QTRY_VERIFY(!w.form->IsListening());
     QCOMPARE(w.Text("Text4"),
-             QStringLiteral("no VESK frames found \u2014 no longer listening: No such file or "
-                            "directory"));
-    QVERIFY(!QFile::exists(log));
+             log + QStringLiteral(" \u2014 no longer listening: another file has taken the log's "
+                                  "name"));
+    QCOMPARE(ReadAll(log), QByteArray("theirs\r\n"));
+    QCOMPARE(combo->count(), 3);
+  }
+
+  // The network's server through the dialog: the status names the server once it has answered
+  // the login, each packet it sends is a frame, and a refused login ends listening with the
+  // server's words.
+  void listeningToTheNetworksServer() {
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(server.serverPort());
+    QTemporaryDir dir;
+    const QString log = dir.filePath("vesk.txt");
+    FakeListenPrompt prompt;
+    ListenSettings settings;
+    settings.source = ListenSettings::Source::kAprsIs;
+    settings.server = address;
+    settings.call = QStringLiteral("N0TEST");
+    settings.log = log;
+    prompt.answer = settings;
+    Window w('.', nullptr, &prompt);
+    w.Action("MenuListen")->trigger();
+    QVERIFY(w.form->IsListening());
+    QTRY_VERIFY(server.hasPendingConnections());
+    QTcpSocket* link = server.nextPendingConnection();
+    QTRY_VERIFY(link->canReadLine());
+    QVERIFY(link->readLine().startsWith("user N0TEST pass -1 vers vesk-decoder "));
+    link->write("# test server\r\n# logresp N0TEST unverified, server T2TEST\r\n");
+    const QString listening = log + QStringLiteral(" \u2014 ");
+    QTRY_COMPARE(w.Text("Text4"), QStringLiteral("no VESK frames found \u2014 listening to ") +
+                                      address + QStringLiteral(" (server T2TEST)"));
+    link->write("VESK-1>APRS,ARISS*,qAO,DL1ABC:T#021,125,040,030,010,100,10100000\r\n");
+    QTRY_COMPARE(w.Find<QComboBox>("Combo1")->count(), 1);
+    QCOMPARE(w.Text("Text3(0)"), QStringLiteral("T#021,125,040,030,010,100,10100000"));
+    QCOMPARE(w.Text("Text4"), listening + QStringLiteral("listening to ") + address +
+                                  QStringLiteral(" (server T2TEST)"));
+    w.Action("MenuStopListening")->trigger();
+    QVERIFY(!w.form->IsListening());
+
+    // Refused: listening ends with the server's words.
+    QCOMPARE(
+        w.form->ListenToServer(address, QStringLiteral("N0TEST"), QStringLiteral("b/VESK*"), log),
+        QString());
+    QTRY_VERIFY(server.hasPendingConnections());
+    link = server.nextPendingConnection();
+    link->write("# test server\r\n# Login by user not allowed\r\n");
+    QTRY_VERIFY(!w.form->IsListening());
+    QCOMPARE(w.Text("Text4"), listening + QStringLiteral("no longer listening: the server "
+                                                         "refused the login: Login by user not "
+                                                         "allowed"));
   }
 
   void aBadAddressIsAUsageError() {
     Window w;
     QVERIFY(!w.form->Listen(QStringLiteral("localhost"), QStringLiteral("9600"), "x").isEmpty());
     QVERIFY(!w.form->Listen(QStringLiteral("/dev/ttyS0"), QStringLiteral("300"), "x").isEmpty());
+    QVERIFY(!w.form->ListenToServer("localhost:0", "N0TEST", "b/VESK*", "x").isEmpty());
+    QVERIFY(!w.form->ListenToServer("localhost", "", "b/VESK*", "x").isEmpty());
+    QVERIFY(!w.form->ListenToServer("localhost", "N0TEST", "b/\n", "x").isEmpty());
     QCOMPARE(w.form->Listen(QStringLiteral("/dev/null"), QStringLiteral("9600"), "x"),
              QStringLiteral("/dev/null: not a serial device"));
     QVERIFY(!w.form->IsListening());

@@ -66,14 +66,14 @@ class PassTest : public QObject {
     QVERIFY(summary->Summary().contains(QStringLiteral("span 00:01:00")));
   }
 
-  // Pointing at a point tells its label, its time when known and its value with the unit;
-  // away from the points the chart's own tool tip stays.
+  // Pointing at a point tells its label, its time when known, its value with the unit and
+  // whether its report is damaged; away from the points the chart's own tool tip stays.
   void pointingAtAPointTellsItsFrame() {
     QTemporaryDir dir;
     Window w;
     w.Open(test::WriteLog(dir, "pass.txt",
                           {"2026-12-24T09:00:00Z VESK>APRS:T#001,110,040,030,010,100,10100000",
-                           "VESK>APRS:T#002,130,040,030,010,100,10100000"}));
+                           "VESK>APRS:T#002,130,040,030,010,100,1010"}));
     w.form->show();
     auto* chart = w.Find<ChartWidget>("MSChart1");
     chart->Redraw();
@@ -81,7 +81,7 @@ class PassTest : public QObject {
     QCOMPARE(points.size(), 2);
     auto* series = qobject_cast<QLineSeries*>(chart->chart()->series().first());
     const QStringList said = {QStringLiteral("T#001, 2026-12-24T09:00:00Z: 11 V"),
-                              QStringLiteral("T#002: 13 V")};
+                              QStringLiteral("T#002: 13 V (damaged report)")};
     for (int i = 0; i < 2; ++i) {
       const QPoint at = chart->chart()->mapToPosition(points[i], series).toPoint();
       QCOMPARE(chart->RowAt(at + QPoint(2, -2)), std::optional<int>(i + 1));
