@@ -47,6 +47,7 @@ package: build
 bench: build
 	bench/run.sh $(BUILD)
 	bench/archive.sh $(BUILD)
+	bench/shared_archive.sh $(BUILD)
 	bench/ui/ui_bench.sh $(BUILD)
 
 # Feeds arbitrary bytes through the whole decode run for FUZZ_SECONDS, from the seed corpus;
