@@ -1,11 +1,70 @@
 #include "archive/merged_passes.h"
 
 #include <algorithm>
-#include <set>
+#include <climits>
 
 #include "report/passes.h"
 
 namespace vesk {
+namespace {
+
+// The span of time read from every station at once while merging: a day holds some fifteen
+// passes.
+constexpr std::int64_t kMergeSpanMs = 86400000;
+
+// A frame read for merging, its texts in a buffer shared by the span's frames.
+struct Held {
+  std::int64_t ms;
+  bool fraction;
+  bool damaged;
+  std::size_t rank;  // the station's place in name order
+  std::array<float, kChannelCount> values;
+  std::size_t label, labelSize, source, sourceSize, line, lineSize, bits, bitsSize;
+  std::uint64_t lineNumber;
+  std::int64_t stored;
+};
+
+std::size_t Append(std::string& bytes, std::string_view text) {
+  const std::size_t at = bytes.size();
+  bytes.append(text);
+  return at;
+}
+
+Held Keep(const StoredFrame& frame, std::size_t rank, std::string& bytes) {
+  Held held{};
+  held.ms = frame.heard.Milliseconds();
+  held.fraction = frame.heard.HasFraction();
+  held.damaged = frame.damaged;
+  held.rank = rank;
+  held.values = frame.values;
+  held.label = Append(bytes, frame.label);
+  held.labelSize = frame.label.size();
+  held.source = Append(bytes, frame.source);
+  held.sourceSize = frame.source.size();
+  held.line = Append(bytes, frame.line);
+  held.lineSize = frame.line.size();
+  held.bits = Append(bytes, frame.statusBits);
+  held.bitsSize = frame.statusBits.size();
+  held.lineNumber = frame.lineNumber;
+  held.stored = frame.stored;
+  return held;
+}
+
+void View(const Held& held, std::string_view station, const std::string& bytes,
+          StoredFrame& frame) {
+  const std::string_view all(bytes);
+  frame.station = station;
+  frame.heard = HeardTime::At(held.ms, true, held.fraction);
+  frame.label = all.substr(held.label, held.labelSize);
+  frame.values = held.values;
+  frame.damaged = held.damaged;
+  frame.source = all.substr(held.source, held.sourceSize);
+  frame.lineNumber = held.lineNumber;
+  frame.line = all.substr(held.line, held.lineSize);
+  frame.statusBits = all.substr(held.bits, held.bitsSize);
+}
+
+}  // namespace
 
 std::string SameFrameKey(std::string_view line) {
   const std::size_t arrow = line.find('>');
@@ -127,7 +186,6 @@ bool ArchiveMergedPasses(ArchiveStore& store, const ArchiveQuery& query,
                          const std::vector<std::string>& stations, std::vector<MergedPass>& passes,
                          std::string& error, const MergedGroupVisitor& group) {
   passes.clear();
-  const std::set<std::string, std::less<>> chosen(stations.begin(), stations.end());
   std::vector<std::string> names = stations;
   if (names.empty() && !store.Stations(names, error)) return false;
 
@@ -163,15 +221,61 @@ bool ArchiveMergedPasses(ArchiveStore& store, const ArchiveQuery& query,
     built.back().Add(done, merger.Stations());
     if (group) group(done, built.size() - 1, merger.Stations());
   });
-  const bool read = store.ScanRange(
-      {query.range.fromMs, std::nullopt}, std::nullopt,
-      [&](const StoredFrame& frame) {
-        if (!chosen.empty() && !chosen.contains(frame.station)) return true;
-        merger.Add(frame);
-        return !ended;
-      },
-      error);
-  if (!read) return false;
+
+  // The stations' frames are read a span at a time, each station in its own key order, and
+  // put in time order (ties: the station's name, then the order stored) for the merger.
+  std::sort(names.begin(), names.end());
+  std::vector<Held> held;
+  std::string bytes;
+  const auto keep = [&](std::size_t rank) {
+    return [&, rank](const StoredFrame& frame) {
+      held.push_back(Keep(frame, rank, bytes));
+      return true;
+    };
+  };
+  // The earliest time of a frame at or after `from`, or none.
+  const auto earliest = [&](std::int64_t from, std::optional<std::int64_t>& first) {
+    first.reset();
+    for (const std::string& name : names) {
+      const bool read = store.ScanStationRange(
+          name, {from, std::nullopt},
+          [&](const StoredFrame& frame) {
+            const std::int64_t ms = frame.heard.Milliseconds();
+            if (!first || ms < *first) first = ms;
+            return false;
+          },
+          error);
+      if (!read) return false;
+    }
+    return true;
+  };
+  std::optional<std::int64_t> at;
+  if (!earliest(query.range.fromMs.value_or(INT64_MIN), at)) return false;
+  while (at && !ended) {
+    const std::int64_t to = *at > INT64_MAX - kMergeSpanMs ? INT64_MAX : *at + kMergeSpanMs;
+    held.clear();
+    bytes.clear();
+    for (std::size_t rank = 0; rank < names.size(); ++rank) {
+      if (!store.ScanStationRange(names[rank], {*at, to}, keep(rank), error)) return false;
+    }
+    std::sort(held.begin(), held.end(), [](const Held& a, const Held& b) {
+      if (a.ms != b.ms) return a.ms < b.ms;
+      return a.rank != b.rank ? a.rank < b.rank : a.stored < b.stored;
+    });
+    StoredFrame frame;
+    for (const Held& h : held) {
+      View(h, names[h.rank], bytes, frame);
+      merger.Add(frame);
+      if (ended) break;
+    }
+    if (to == INT64_MAX) break;
+    // After an empty span the next one starts at the next frame, across a gap of any length.
+    if (!held.empty()) {
+      at = to;
+    } else if (!earliest(to, at)) {
+      return false;
+    }
+  }
   merger.Finish();
   for (const MergedPassBuilder& pass : built) passes.push_back(pass.Pass());
   return true;

@@ -17,7 +17,9 @@ namespace {
 // replace the same station's passes from different states of its frames.
 constexpr std::int64_t kSchemaLock = 0x5645534B0001;
 constexpr std::int64_t kPassesLock = 0x5645534B0002;
-// Rows a scan fetches from its cursor at a time.
+// Rows a scan fetches from its cursor at a time: few at first, for a scan that stops at its
+// first row, then many.
+constexpr int kFirstFetchRows = 100;
 constexpr int kFetchRows = 20000;
 // A batch that meets another writer's batch in a deadlock is tried again this often.
 constexpr int kStoreTries = 3;
@@ -529,14 +531,14 @@ bool PostgresStore::Scan(Query& query, const std::function<bool(const void*, int
   };
   const Result declared = query.Run(conn_, "DECLARE vesk_scan NO SCROLL CURSOR FOR ");
   if (!Ok(declared)) return fail(Trimmed(PQresultErrorMessage(declared.get())));
-  const std::string fetch = "FETCH " + std::to_string(kFetchRows) + " FROM vesk_scan";
-  for (bool going = true; going;) {
+  for (int size = kFirstFetchRows, going = 1; going; size = kFetchRows) {
+    const std::string fetch = "FETCH " + std::to_string(size) + " FROM vesk_scan";
     const Result rows(PQexecParams(conn_, fetch.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 1),
                       &PQclear);
     if (!Ok(rows)) return fail(Trimmed(PQresultErrorMessage(rows.get())));
     const int count = PQntuples(rows.get());
     for (int i = 0; i < count && going; ++i) going = row(rows.get(), i);
-    if (count < kFetchRows) break;
+    if (count < size) break;
   }
   if (!Command("CLOSE vesk_scan", error)) return fail(error);
   return !own || Command("COMMIT", error);
@@ -627,6 +629,43 @@ bool PostgresStore::ScanRange(const TimeRange& range, const std::optional<std::s
         frame.lineNumber = static_cast<std::uint64_t>(Int8(r, row, 11));
         frame.line = Bytes(r, row, 12);
         frame.statusBits = Bytes(r, row, 13);
+        return each(frame);
+      },
+      error);
+}
+
+bool PostgresStore::ScanStationRange(const std::string& station, const TimeRange& range,
+                                     const FrameVisitor& each, std::string& error) {
+  // The sources by their ids, read once per scan rather than joined to every row.
+  std::map<std::int64_t, std::string> sources;
+  const Result names(PQexecParams(conn_, "SELECT id, name FROM vesk_source", 0, nullptr, nullptr,
+                                  nullptr, nullptr, 1),
+                     &PQclear);
+  if (!Ok(names)) {
+    error = Trimmed(PQresultErrorMessage(names.get()));
+    return false;
+  }
+  for (int i = 0; i < PQntuples(names.get()); ++i) {
+    sources.emplace(Int8(names.get(), i, 0), std::string(Bytes(names.get(), i, 1)));
+  }
+  Query query(std::string("SELECT heard_ms, fraction, label, damaged, ") + kValueColumns +
+              ", source_id, line_number, line, status_bits, stored FROM vesk_frame WHERE "
+              "station_id = " +
+              kStationId + " AND heard_ms >= $2 AND heard_ms < $3 ORDER BY heard_ms");
+  query.Bytes(station).Int(range.fromMs.value_or(INT64_MIN)).Int(range.toMs.value_or(INT64_MAX));
+  StoredFrame frame;
+  frame.station = station;
+  return Scan(
+      query,
+      [&](const void* result, int row) {
+        const auto* r = static_cast<const PGresult*>(result);
+        ReadFrame(r, row, frame);
+        const auto source = sources.find(Int8(r, row, 9));
+        frame.source = source == sources.end() ? std::string_view() : source->second;
+        frame.lineNumber = static_cast<std::uint64_t>(Int8(r, row, 10));
+        frame.line = Bytes(r, row, 11);
+        frame.statusBits = Bytes(r, row, 12);
+        frame.stored = Int8(r, row, 13);
         return each(frame);
       },
       error);

@@ -53,6 +53,8 @@ class PostgresStore : public ArchiveStore {
                     std::optional<std::int64_t>& latest, std::string& error) override;
   bool ScanRange(const TimeRange& range, const std::optional<std::string>& station,
                  const FrameVisitor& each, std::string& error) override;
+  bool ScanStationRange(const std::string& station, const TimeRange& range,
+                        const FrameVisitor& each, std::string& error) override;
   bool BeginWrite(std::string& error) override;
   bool EndWrite(bool commit, std::string& error) override;
   bool DirtySpans(std::vector<DirtySpan>& spans, std::string& error) override;

@@ -33,6 +33,10 @@ class Connection : public ArchiveStore {
                  const FrameVisitor& each, std::string& error) override {
     return Up(error) && archive_.ScanRange(range, station, each, error);
   }
+  bool ScanStationRange(const std::string& station, const TimeRange& range,
+                        const FrameVisitor& each, std::string& error) override {
+    return Up(error) && archive_.ScanStationRange(station, range, each, error);
+  }
   bool BeginWrite(std::string& error) override { return Up(error) && archive_.BeginWrite(error); }
   bool EndWrite(bool commit, std::string& error) override {
     return archive_.EndWrite(commit, error);
