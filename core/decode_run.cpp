@@ -105,7 +105,9 @@ void DecodeRun::SetSource(std::string source, SourceKind kind) {
 }
 
 void DecodeRun::Handle(std::string_view line) {
-  const std::uint64_t lineNumber = splitter_->Lines();
+  // The line's number only where a notification carries it: the splitter counts lines only
+  // when asked.
+  auto lineNumber = [this] { return splitter_->Lines(); };
   ++outcome_.taggedLines;
   observers_.TaggedLine(line);
   ReportError why{};
@@ -116,14 +118,14 @@ void DecodeRun::Handle(std::string_view line) {
   } else if (const FrameRecord* frame = DecodeReportInto(session_, line, report_, &why)) {
     if (observers_.TakeFrames()) {
       const FrameList& list = session_.frameList;
-      observers_.FrameAdded({report_, *frame, list.HeardAt(list.Count() - 1), lineNumber, line,
+      observers_.FrameAdded({report_, *frame, list.HeardAt(list.Count() - 1), lineNumber(), line,
                              source_, sourceKind_});
     }
     Append(SideFile::kTlm, tlmActive_, session_.WriteTLMFile,
            [&](std::string& error) { return files_.AppendTlmBlock(report_, error); });
   } else if (why != ReportError::kNoLabel) {
     ++outcome_.reportsNotDecoded;
-    observers_.ReportNotDecoded(lineNumber, why);
+    observers_.ReportNotDecoded(lineNumber(), why);
   }
   Append(SideFile::kRaw, rawActive_, session_.WriteRawFile,
          [&](std::string& error) { return files_.AppendRawLine(line, error); });

@@ -51,7 +51,11 @@ class FrameList {
     Block& block = *blocks_.back();
     Entry& entry = block.labels[within];
     const std::size_t size = std::min<std::size_t>(label.size() - 2, entry.bytes.size());
-    std::memcpy(entry.bytes.data(), label.data() + 2, size);
+    if (size == entry.bytes.size()) {
+      std::memcpy(entry.bytes.data(), label.data() + 2, entry.bytes.size());  // no call
+    } else {
+      std::memcpy(entry.bytes.data(), label.data() + 2, size);
+    }
     entry.size = static_cast<std::uint8_t>(size);
     if (heard.Known()) block.SetHeard(within, heard);
     ++count_;
@@ -95,21 +99,23 @@ class FrameList {
         times = std::make_unique<Times>();
         times->base = heard;
       }
-      if (times->whole) {
-        (*times->whole)[at] = heard;
-        return;
+      if (!times->whole) {
+        const std::int64_t offset = heard.Milliseconds() - times->base.Milliseconds();
+        if (offset < kNearLimit && offset >= -kNearLimit) {
+          times->near[at] = static_cast<std::uint32_t>(offset) << kFlagBits |
+                            (heard.Known() ? 1u : 0u) | (heard.Instant() ? 2u : 0u) |
+                            (heard.HasFraction() ? 4u : 0u);
+          return;
+        }
+        KeepWhole(at);
       }
-      const std::int64_t offset = heard.Milliseconds() - times->base.Milliseconds();
-      if (offset >= kNearLimit || offset < -kNearLimit) {
-        auto whole = std::make_unique<std::array<HeardTime, kBlockEntries>>();
-        for (std::size_t i = 0; i < at; ++i) (*whole)[i] = Heard(i);
-        (*whole)[at] = heard;
-        times->whole = std::move(whole);
-        return;
-      }
-      times->near[at] = static_cast<std::uint32_t>(offset) << kFlagBits |
-                        (heard.Known() ? 1u : 0u) | (heard.Instant() ? 2u : 0u) |
-                        (heard.HasFraction() ? 4u : 0u);
+      (*times->whole)[at] = heard;
+    }
+    // From entry `at` on, the block's times are kept whole; those before it are moved there.
+    [[gnu::noinline]] void KeepWhole(std::size_t at) {
+      auto whole = std::make_unique<std::array<HeardTime, kBlockEntries>>();
+      for (std::size_t i = 0; i < at; ++i) (*whole)[i] = Heard(i);
+      times->whole = std::move(whole);
     }
     [[nodiscard]] HeardTime Heard(std::size_t at) const {
       if (!times) return {};

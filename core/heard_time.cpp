@@ -89,6 +89,16 @@ HeardTime LeadingHeardTime(std::string_view line) {
   thread_local LastMinute last;
   std::int64_t minuteMs = 0;
   if (last.valid && std::memcmp(p, last.text.data(), last.text.size()) == 0) {
+    // The usual time of a receiver's log, "...:SSZ" and a blank or the line's end, in the minute
+    // just read: only the seconds are left. A valid minute plus 0 to 59 seconds stays in the
+    // years the shown form holds, so the range check below cannot fail.
+    const std::size_t size = line.size();
+    if (size >= 20 && p[16] == ':' && p[19] == 'Z' && (size == 20 || p[20] == ' ')) {
+      const int second = TwoDigits(p + 17);
+      if (second >= 0 && second <= 59) {
+        return HeardTime::At(last.milliseconds + second * kMsPerSecond, true, false);
+      }
+    }
     minuteMs = last.milliseconds;
   } else {
     const int century = TwoDigits(p);

@@ -45,6 +45,22 @@ bool ThreeDigitFields(std::uint64_t word, int n, double* numbers) {
   return true;
 }
 
+constexpr std::uint64_t kOnes = 0x0101010101010101;
+constexpr std::uint64_t kCommas = kOnes * ',';
+
+// Whether a byte of `word` is zero: subtracting 1 from each byte sets the top bit of a zero
+// byte, and of no byte whose top bit was clear before, unless a zero byte below borrowed from
+// it, which needs a zero byte too.
+constexpr bool HasZeroByte(std::uint64_t word) {
+  return ((word - kOnes) & ~word & kOnes * 0x80) != 0;
+}
+
+// The first comma in [p, end), or `end`: eight bytes at a time, for status bits of eight.
+const char* FindComma(const char* p, const char* end) {
+  while (end - p >= 8 && !HasZeroByte(LoadBytes(p, 8) ^ kCommas)) p += 8;
+  return std::find(p, end, ',');
+}
+
 }  // namespace
 
 bool TelemetryReport::AssignUsual(std::string_view reportText) {
@@ -55,9 +71,8 @@ bool TelemetryReport::AssignUsual(std::string_view reportText) {
   static_assert(kChannelCount == 5, "the channel fields are read as 2 + 2 + 1");
   if (reportText.size() < kBits || reportText[5] != ',') return false;
   const char* const text = reportText.data();
-  for (std::size_t i = 0; i < 5; ++i) {
-    if (text[i] == ',') return false;
-  }
+  // No comma in the label's five bytes; the three above them are made non-zero.
+  if (HasZeroByte((LoadBytes(text, 8) ^ kCommas) | 0xFFFFFFull << 40)) return false;
   if (!ThreeDigitFields(LoadBytes(text + 6, 8), 2, &numbers_[0]) ||
       !ThreeDigitFields(LoadBytes(text + 14, 8), 2, &numbers_[2]) ||
       !ThreeDigitFields(LoadBytes(text + 22, 4), 1, &numbers_[4])) {
@@ -65,10 +80,8 @@ bool TelemetryReport::AssignUsual(std::string_view reportText) {
   }
   fields_[0] = {0, 5};
   for (std::size_t ch = 0; ch < kChannelCount; ++ch) fields_[ch + 1] = {6 + 4 * ch, 3};
-  // The bits are short and end the line as a rule: a plain loop finds their end sooner than
-  // a call of memchr.
   const char* const bits = text + kBits;
-  const char* const bitsEnd = std::find(bits, text + reportText.size(), ',');
+  const char* const bitsEnd = FindComma(bits, text + reportText.size());
   fields_[kUsedFields - 1] = {kBits, static_cast<std::size_t>(bitsEnd - bits)};
   fieldCount_ = kUsedFields;
   return true;
@@ -192,30 +205,76 @@ std::optional<float> ToSingle(double value) {
   return static_cast<float>(value);
 }
 
+// The `n` bytes at `from` to `to`, for `half` <= n <= 2 * `half`, as two moves of `half` bytes
+// that may overlap: a few register moves where a call to copy them would cost more. Both
+// halves are read before either is written, so the two ranges may overlap as well.
+template <std::size_t kHalf>
+void CopyInHalves(char* to, const char* from, std::size_t n) {
+  char low[kHalf];
+  char high[kHalf];
+  std::memcpy(low, from, kHalf);
+  std::memcpy(high, from + n - kHalf, kHalf);
+  std::memcpy(to, low, kHalf);
+  std::memcpy(to + n - kHalf, high, kHalf);
+}
+
 // `to` becomes `text`. A slot's next report is mostly as long as its last one, and copying it
-// over the old bytes costs a fraction of a general assignment.
+// over the old bytes costs a fraction of a general assignment; the usual report (34 bytes) and
+// its status bits (8) are moved in halves.
 void CopyInto(std::string& to, std::string_view text) {
-  if (to.size() == text.size()) {
-    std::copy(text.begin(), text.end(), to.begin());
-  } else {
+  const std::size_t n = text.size();
+  if (to.size() != n) {
     to.assign(text);
+  } else if (n >= 32 && n <= 64) {
+    CopyInHalves<32>(to.data(), text.data(), n);
+  } else if (n >= 8 && n <= 16) {
+    CopyInHalves<8>(to.data(), text.data(), n);
+  } else {
+    std::copy(text.begin(), text.end(), to.begin());
   }
 }
 
 }  // namespace
 
-FrameRecord* DecodeReportInto(DecoderSession& session, std::string_view line,
-                              TelemetryReport& report, ReportError* why) {
+namespace {
+
+// The position of the line's first "T#", or npos: the byte before the first '#' that follows a
+// 'T'. A log's lines hold few '#' but many a 'T' (every ISO time has one), so one search for
+// '#' mostly lands on the label at once.
+std::size_t FindLabel(std::string_view line) {
+  if (line.size() < 2) return std::string_view::npos;
+  const char* const begin = line.data();
+  const char* const end = begin + line.size();
+  for (const char* p = begin + 1; p < end; ++p) {
+    p = static_cast<const char*>(std::memchr(p, '#', static_cast<std::size_t>(end - p)));
+    if (p == nullptr) break;
+    if (p[-1] == 'T') return static_cast<std::size_t>(p - 1 - begin);
+  }
+  return std::string_view::npos;
+}
+
+// The last step of every report: the slot of `seq` takes the report text, the list its label
+// and the time of its line, then the slot the values and the status bits.
+FrameRecord* Store(DecoderSession& session, std::string_view line, TelemetryReport& report,
+                   std::size_t seq, const std::array<float, kChannelCount>& values) {
+  FrameRecord& slot = session.frames[seq];
+  CopyInto(slot.Text, report.ReportText);
+  // From here on the report views the slot's copy, whose fields stand where the line's did:
+  // the line may be gone while the report is still in use.
+  report.ReportText = slot.Text;
+  session.frameList.Append(report.Label(), LeadingHeardTime(line));
+  slot.Values = values;
+  CopyInto(slot.StatusBits, report.StatusBits());
+  return &slot;
+}
+
+// The report at `pos` (its "T#", with the comma five bytes on) by the general steps.
+FrameRecord* DecodeGeneral(DecoderSession& session, std::string_view line, std::size_t pos,
+                           TelemetryReport& report, ReportError* why) {
   auto fail = [why](ReportError error) -> FrameRecord* {
     if (why) *why = error;
     return nullptr;
   };
-
-  const std::size_t pos = line.find("T#");
-  if (pos == std::string_view::npos) return fail(ReportError::kNoLabel);
-  // Exactly three characters between "T#" and the comma; they are not examined here.
-  if (pos + 5 >= line.size() || line[pos + 5] != ',') return fail(ReportError::kNoComma);
-
   // Every check happens before the first write, so a rejected report leaves no trace.
   if (!report.Assign(line.substr(pos))) return fail(ReportError::kTooFewFields);
 
@@ -236,16 +295,66 @@ FrameRecord* DecodeReportInto(DecoderSession& session, std::string_view line,
       values[ch] = *value;
     }
   }
+  return Store(session, line, report, static_cast<std::size_t>(seq), values);
+}
 
-  FrameRecord& slot = session.frames[static_cast<std::size_t>(seq)];
-  CopyInto(slot.Text, report.ReportText);
-  // From here on the report views the slot's copy, whose fields stand where the line's did:
-  // the line may be gone while the report is still in use.
-  report.ReportText = slot.Text;
-  session.frameList.Append(report.Label(), LeadingHeardTime(line));
-  slot.Values = values;
-  CopyInto(slot.StatusBits, report.StatusBits());
-  return &slot;
+// The usual report, "T#" and three digits, five channel fields of three digits, then the status
+// bits ("T#123,125,040,030,010,100,10100000"), cut at its fixed places by AssignUsual. Its
+// sequence number is the label's digits and each channel's number a whole count, both 0 to 999,
+// so the general reading of the label, the range check of the slot and the rounding and range
+// check of the temperature count cannot change anything and are left out; every value goes
+// through the same conversion as in the general steps. Nothing is stored, and nullptr returned,
+// for any other report, which the general steps then take from the start.
+FrameRecord* DecodeUsual(DecoderSession& session, std::string_view line, std::size_t pos,
+                         TelemetryReport& report) {
+  const std::string_view text = line.substr(pos);
+  auto digit = [&text](std::size_t i) { return static_cast<unsigned char>(text[i] - '0'); };
+  // The caller found the comma five bytes after "T#", so the three bytes before it are there.
+  const unsigned d0 = digit(2), d1 = digit(3), d2 = digit(4);
+  if (d0 > 9 || d1 > 9 || d2 > 9 || !report.AssignUsual(text)) return nullptr;
+  report.ReportText = text;
+  std::array<float, kChannelCount> values;
+  for (std::size_t ch = 0; ch < values.size(); ++ch) {
+    const Conversion& conversion = session.channels[ch].conversion;
+    const double number = report.ChannelNumber(ch);
+    if (conversion.kind == Conversion::Kind::kTemperature) {
+      values[ch] = StoredTemperature(static_cast<std::int16_t>(number));
+    } else {
+      const std::optional<float> value = ToSingle(LinearValue(conversion, number));
+      if (!value) return nullptr;  // a channel table's conversion too large for single precision
+      values[ch] = *value;
+    }
+  }
+  return Store(session, line, report, d0 * 100 + d1 * 10 + d2, values);
+}
+
+// The position of the line's report, whose "T#" is at `pos`, or why it has none.
+std::optional<std::size_t> FindReport(std::string_view line, std::size_t pos, ReportError* why) {
+  ReportError error = ReportError::kNoLabel;
+  if (pos != std::string_view::npos) {
+    // Exactly three characters between "T#" and the comma; they are not examined here.
+    if (pos + 5 < line.size() && line[pos + 5] == ',') return pos;
+    error = ReportError::kNoComma;
+  }
+  if (why) *why = error;
+  return std::nullopt;
+}
+
+}  // namespace
+
+FrameRecord* DecodeReportInto(DecoderSession& session, std::string_view line,
+                              TelemetryReport& report, ReportError* why) {
+  const std::optional<std::size_t> pos = FindReport(line, FindLabel(line), why);
+  if (!pos) return nullptr;
+  if (FrameRecord* slot = DecodeUsual(session, line, *pos, report)) return slot;
+  return DecodeGeneral(session, line, *pos, report, why);
+}
+
+FrameRecord* DecodeReportByGeneralSteps(DecoderSession& session, std::string_view line,
+                                        TelemetryReport& report, ReportError* why) {
+  const std::optional<std::size_t> pos = FindReport(line, line.find("T#"), why);
+  if (!pos) return nullptr;
+  return DecodeGeneral(session, line, *pos, report, why);
 }
 
 std::optional<TelemetryReport> DecodeReport(DecoderSession& session, std::string_view line,

@@ -39,12 +39,12 @@ class TelemetryReport {
   // Cuts `reportText`, which must outlive the report, into fields and reads the channel
   // fields' numbers; false when it has fewer than seven fields.
   bool Assign(std::string_view reportText);
-
- private:
-  // Assign for a report of the usual layout, with three-digit channel fields; false, having
-  // changed nothing that Assign does not set again, for any other.
+  // Assign for a report of the usual layout alone, a label of five bytes without a comma and
+  // five channel fields of three digits, each followed by its comma; false, having changed
+  // nothing that Assign does not set again, for any other.
   bool AssignUsual(std::string_view reportText);
 
+ private:
   struct Span {
     std::size_t begin = 0;
     std::size_t length = 0;
@@ -79,6 +79,10 @@ std::optional<TelemetryReport> DecodeReport(DecoderSession& session, std::string
 // thousand. Returns the slot it stored, or nullptr.
 FrameRecord* DecodeReportInto(DecoderSession& session, std::string_view line,
                               TelemetryReport& report, ReportError* why = nullptr);
+// DecodeReportInto by the general steps alone, without its path for the usual report: the
+// same result, for the tests that hold the two against each other.
+FrameRecord* DecodeReportByGeneralSteps(DecoderSession& session, std::string_view line,
+                                        TelemetryReport& report, ReportError* why = nullptr);
 
 // The transmitter temperature curve, degrees Celsius, of a 16-bit count.
 [[nodiscard]] float TempFromCounts(std::int16_t counts);

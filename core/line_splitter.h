@@ -62,7 +62,10 @@ class LineSplitter {
   }
 
   // The lines completed so far, tagged or not: inside `emit`, the number of its line.
-  [[nodiscard]] std::uint64_t Lines() const { return lines_; }
+  [[nodiscard]] std::uint64_t Lines() const {
+    CountPassedLines();
+    return lines_;
+  }
 
  private:
   enum class Mode { kUnknown, kCr, kLf };
@@ -114,35 +117,49 @@ class LineSplitter {
   // line there (CR LF counts once, at its CR), so the lines between two tagged ones are only
   // counted, and the bytes are searched for the tag, not cut at every line: the tagged line is
   // the one around the tag, from just after the last CR before it to the first CR after it.
+  // The lines passed over are counted when their count is asked for (Lines) and at the end of
+  // the chunk, in long spans rather than in each gap between two tagged lines: the CRs of
+  // [passed_, passedEnd_) are lines not yet in lines_.
   template <typename Emit>
   void FeedCrLines(const char* p, const char* const end, Emit& emit) {
+    passed_ = passedEnd_ = p;
     while (p < end) {
       const char* const tag = FindTag(p, end);
       const char* lineStart = p;
       if (const void* cr = ::memrchr(p, '\r', static_cast<std::size_t>(tag - p))) {
-        const char* const lastEnd = static_cast<const char*>(cr);
-        lines_ += CountCr(p, lastEnd + 1);
-        lineStart = AfterLineEnd(lastEnd, end);
+        lineStart = AfterLineEnd(static_cast<const char*>(cr), end);
       }
+      passedEnd_ = lineStart;
       if (tag == end) {
         // No tag in the rest of the chunk: keep its last, unfinished line for the next one.
         if (lineStart < end) {
           pending_.assign(lineStart, end);
           hasPending_ = true;
         }
-        return;
+        break;
       }
       const void* cr = std::memchr(tag, '\r', static_cast<std::size_t>(end - tag));
       if (cr == nullptr) {
         pending_.assign(lineStart, end);
         hasPending_ = true;
-        return;
+        break;
       }
       const char* const lineEnd = static_cast<const char*>(cr);
+      // The tagged line is counted for its number while it is handled; afterwards its CR is
+      // left to the span passed over, which holds no other CR from its start on.
       ++lines_;
       emit(std::string_view(lineStart, static_cast<std::size_t>(lineEnd - lineStart)));
+      --lines_;
       p = AfterLineEnd(lineEnd, end);
+      passedEnd_ = p;
     }
+    CountPassedLines();
+  }
+
+  void CountPassedLines() const {
+    if (passed_ == passedEnd_) return;
+    lines_ += CountCr(passed_, passedEnd_);
+    passed_ = passedEnd_;
   }
 
   // Where the next line starts after the line end at `lineEnd`: past the LF of a CR LF, or, for
@@ -177,7 +194,10 @@ class LineSplitter {
   bool afterCr_ = false;
   bool hasPending_ = false;
   std::string pending_;
-  std::uint64_t lines_ = 0;
+  mutable std::uint64_t lines_ = 0;
+  // Within FeedCrLines, bytes passed over whose lines are not counted yet.
+  mutable const char* passed_ = nullptr;
+  const char* passedEnd_ = nullptr;
 };
 
 }  // namespace vesk

@@ -119,8 +119,20 @@ std::string DamageText(const ReportDamage& damage, const TelemetryReport& report
     text += " is ";
   }
   if (damage.missing) return text + "missing";
+  // A control byte (a lone line feed in a log cut at carriage returns, say) is written as
+  // \xNN, so that the message stays one line.
   text += '"';
-  text += report.Field(damage.field);
+  for (const char c : report.Field(damage.field)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      constexpr char kHex[] = "0123456789ABCDEF";
+      text += "\\x";
+      text += kHex[byte >> 4];
+      text += kHex[byte & 0xF];
+    } else {
+      text += c;
+    }
+  }
   text += '"';
   return text;
 }

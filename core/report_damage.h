@@ -37,7 +37,8 @@ struct ReportDamage {
 
 // What is wrong, as single-byte text: the channel's name without its padding and the field's
 // text, `Bus Voltage is "13x"`, `status bits are "1010"`; `Load Current is missing`,
-// `status bits are missing` for a field past the report's end.
+// `status bits are missing` for a field past the report's end. A control byte of the field is
+// written as \xNN (`TX Temp is "1\x0A"`).
 [[nodiscard]] std::string DamageText(const ReportDamage& damage, const TelemetryReport& report,
                                      const ChannelTable& channels);
 

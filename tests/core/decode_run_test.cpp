@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -231,6 +233,49 @@ TEST_F(DecodeRunTest, TaggedLinesAndTheirNumbersHoldAtEveryReadBoundary) {
       }
       EXPECT_EQ(seen, c.events) << "pieces of " << piece;
     }
+  }
+}
+
+// Usual reports with a time at the start of their lines, cut by reads at every byte: a report,
+// a time or its line end at a read's end. Each frame keeps its line's number, values and time.
+TEST_F(DecodeRunTest, UsualReportsHoldAtEveryReadBoundary) {
+  const std::string bytes =
+      "2026-03-14T09:47:12Z [RX] VESK>APRS:T#123,125,040,030,010,100,10100000\r\n"
+      "2026-03-14T09:47:13Z x\r\n"
+      "2026-03-14T09:47:14Z VESK T#124,126,041,031,011,101,01100000\r\n"
+      "2026-03-14T09:48:01Z VESK T#125,127,042,032,012,102,00100000";
+  struct Frame {
+    std::string label;
+    std::uint64_t line;
+    std::string heard;
+    std::array<float, kChannelCount> values;
+  };
+  class Frames : public RunObserver {
+   public:
+    void FrameAdded(const FrameEvent& e) override {
+      frames.push_back(
+          {std::string(e.report.Label()), e.lineNumber, HeardTimeText(e.heard), e.frame.Values});
+    }
+    std::vector<Frame> frames;
+  };
+  const std::vector<std::tuple<std::string, std::uint64_t, std::string, float>> expected = {
+      {"T#123", 1, "2026-03-14T09:47:12Z", 12.5f},
+      {"T#124", 3, "2026-03-14T09:47:14Z", 12.6f},
+      {"T#125", 4, "2026-03-14T09:48:01Z", 12.7f},
+  };
+  session.WriteTLMFile = session.WriteRawFile = false;
+  for (std::size_t piece = 1; piece <= bytes.size(); ++piece) {
+    SCOPED_TRACE(testing::Message() << "pieces of " << piece);
+    Frames seen;
+    PieceSource source(bytes, piece);
+    DecodeLogFile(session, source, "log", {&seen}, files);
+    ASSERT_EQ(seen.frames.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      const Frame& f = seen.frames[i];
+      EXPECT_EQ(std::tie(f.label, f.line, f.heard, f.values[0]), expected[i]);
+      EXPECT_EQ(HeardTimeText(session.frameList.HeardAt(i)), f.heard);
+    }
+    EXPECT_EQ(session.frames[124].StatusBits, "01100000");
   }
 }
 

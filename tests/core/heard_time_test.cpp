@@ -133,6 +133,32 @@ TEST(HeardTimeTest, KeepsUtcMillisecondsForAnInstantAndTheClockAsWrittenOtherwis
   }
 }
 
+// A line in the minute of the line read just before it is read from that minute, and the usual
+// "SS" + "Z" form from its seconds alone. Each line must read the same after a line of its own
+// minute as after one of another.
+TEST(HeardTimeTest, ALineReadsTheSameAfterALineOfItsMinute) {
+  const char* const lines[] = {
+      "2026-12-24T09:47:12Z VESK", "2026-12-24T09:47:12Z",      "2026-12-24T09:47:59Z",
+      "2026-12-24T09:47:00Z",      "2026-12-24T09:47:12ZVESK",  "2026-12-24T09:47:12Z\t",
+      "2026-12-24T09:47:60Z VESK", "2026-12-24T09:47:1xZ VESK", "2026-12-24T09:47-12Z VESK",
+      "2026-12-24T09:47:12.5Z",    "2026-12-24T09:47:12+01:00", "2026-12-24T09:47:12 VESK",
+      "2026-12-24T09:47:12z VESK", "2026-12-24T09:47:12",       "9999-12-31T23:59:59Z",
+      "0000-01-01T00:00:00Z",      "2024-02-29T23:59:59Z x",
+  };
+  for (const char* line : lines) {
+    SCOPED_TRACE(line);
+    ASSERT_TRUE(LeadingHeardTime("1999-01-01T00:00:00Z").Known());
+    const HeardTime afterAnother = LeadingHeardTime(line);
+    const std::string minute = std::string(line).substr(0, 16) + ":30Z";
+    ASSERT_TRUE(LeadingHeardTime(minute).Known());
+    EXPECT_EQ(LeadingHeardTime(line), afterAnother);
+  }
+  ASSERT_TRUE(LeadingHeardTime("2026-12-24T09:47:30Z").Known());
+  EXPECT_EQ(HeardTimeText(LeadingHeardTime("2026-12-24T09:47:12Z VESK")), "2026-12-24T09:47:12Z");
+  EXPECT_FALSE(LeadingHeardTime("2026-12-24T09:47:60Z VESK").Known());
+  EXPECT_FALSE(LeadingHeardTime("2026-12-24T09:47:12ZVESK").Known());
+}
+
 TEST(HeardTimeTest, SpanOnlyBetweenTimesOfOneKind) {
   struct Case {
     const char* from;

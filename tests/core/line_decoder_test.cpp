@@ -1,5 +1,7 @@
 #include "core/line_decoder.h"
 
+#include <bit>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -229,6 +231,93 @@ TEST_F(LineDecoderTest, ReportFarIntoALongLine) {
   std::string line = "VESK" + std::string(100000, ' ') + "T#321,1,2,3,4,5,6";
   ASSERT_TRUE(DecodeReport(session, line));
   EXPECT_EQ(session.frames[321].Text, "T#321,1,2,3,4,5,6");
+}
+
+// The decoder takes the usual report ("T#" and three digits, five fields of three digits, the
+// bits) on a path of its own. For every line, the usual and the near-usual ones above all, it
+// must leave the store, the list and the report as the general steps leave them.
+TEST(UsualReportPath, StoresWhatTheGeneralStepsStore) {
+  DecoderSession usual;
+  DecoderSession general;
+  std::size_t decoded = 0;
+  auto check = [&](const std::string& line) {
+    SCOPED_TRACE(testing::Message() << "line \"" << line << "\"");
+    TelemetryReport byUsual;
+    TelemetryReport byGeneral;
+    ReportError whyUsual{};
+    ReportError whyGeneral{};
+    const FrameRecord* a = DecodeReportInto(usual, line, byUsual, &whyUsual);
+    const FrameRecord* b = DecodeReportByGeneralSteps(general, line, byGeneral, &whyGeneral);
+    ASSERT_EQ(a == nullptr, b == nullptr);
+    ASSERT_EQ(usual.frameList.Count(), general.frameList.Count());
+    if (a == nullptr) {
+      EXPECT_EQ(whyUsual, whyGeneral);
+      return;
+    }
+    ++decoded;
+    EXPECT_EQ(a - usual.frames.data(), b - general.frames.data());
+    EXPECT_EQ(a->Text, b->Text);
+    EXPECT_EQ(a->StatusBits, b->StatusBits);
+    for (std::size_t ch = 0; ch < kChannelCount; ++ch) {
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(a->Values[ch]),
+                std::bit_cast<std::uint32_t>(b->Values[ch]))
+          << "channel " << ch;
+      EXPECT_EQ(byUsual.ChannelNumber(ch), byGeneral.ChannelNumber(ch)) << "channel " << ch;
+    }
+    EXPECT_EQ(byUsual.ReportText, byGeneral.ReportText);
+    EXPECT_EQ(byUsual.FieldCount(), byGeneral.FieldCount());
+    for (std::size_t i = 0; i < TelemetryReport::kUsedFields; ++i) {
+      EXPECT_EQ(byUsual.Field(i), byGeneral.Field(i)) << "field " << i;
+    }
+    const std::size_t last = usual.frameList.Count() - 1;
+    EXPECT_EQ(usual.frameList.At(last), general.frameList.At(last));
+    EXPECT_EQ(usual.frameList.HeardAt(last), general.frameList.HeardAt(last));
+  };
+  const std::string time = "2026-03-14T09:47:12Z ";
+  const std::string head = time + "[RX] VESK>APRS,ARISS:";
+  const std::string report = "T#123,125,040,030,010,100,10100000";
+  const std::string lines[] = {
+      head + report,
+      "VESK " + report,                               // no time
+      "VESK T#123,125,040,030,010,100,",              // empty bits that end the line
+      "VESK T#123,125,040,030,010,100,1010000",       // seven bits, no full word
+      "VESK T#123,125,040,030,010,100,101000001",     // nine bits
+      "VESK T#123,125,040,030,010,100,1010,0000",     // a comma inside the first word of bits
+      "VESK T#123,125,040,030,010,100,10100000,x,y",  // fields after the bits
+      "VESK T#12,,125,040,030,010,100,1",             // a label shorter than five bytes
+      "VESK T#1,2,125,040,030,010,100,1",             // ... with a comma among its three
+      "VESK T#12a,125,040,030,010,100,1",             // a label that is no number
+      "VESK T#1.5,125,040,030,010,100,1",             // ... or a number, but no digits
+      "VESK T#123,125,040,030,010,10",                // the line ends inside a field
+      "VESK T#123,125,040,030,010,100",               // ... or at the end of the last channel
+      "VESK T#123,125,040,030,010",                   // ... or of an earlier one
+      "VESK T#123,125,04",                            // ... or inside an early field
+      "VESK T#123,",                                  // ... or after the label
+      "VESK T#123,125,040,030,010,1000,1",            // a field of four digits
+      "VESK x#y T" + report,                          // a '#' and a 'T' before the label
+      "#VESK T" + report,                             // a '#' first in the line
+      "VESK T",                                       // a 'T' last in the line
+      "VESK T#T#123,125,040,030,010,100,1",           // a label whose characters hold "T#"
+      time + "VESK " + report + "," + report,         // a second report after the first
+      "2026-03-14T09:47:13Z VESK " + report,          // the next second of the same minute
+      "2026-03-14T09:47:13.5Z VESK " + report,        // ... with a fraction
+      "2026-03-14T09:47:13+01:00 VESK " + report,     // ... with a zone
+      "2026-03-14T09:47:13 VESK " + report,           // ... as the receiver's clock
+      "2026-03-14T09:47:60Z VESK " + report,          // no time: a 60th second
+      "2026-03-14T09:48:00Z VESK " + report,          // the next minute
+  };
+  for (const std::string& line : lines) check(line);
+  // Every byte of the usual line replaced by every other byte.
+  const std::string line = lines[0];
+  for (std::size_t pos = 0; pos < line.size(); ++pos) {
+    for (int byte = 0; byte < 256; ++byte) {
+      std::string changed = line;
+      changed[pos] = static_cast<char>(byte);
+      check(changed);
+      if (testing::Test::HasFailure()) return;
+    }
+  }
+  EXPECT_GT(decoded, line.size() * 100);  // most of them are reports still
 }
 
 INSTANTIATE_TEST_SUITE_P(BothMarks, DecoderMarkTest, BothMarks(), MarkName);

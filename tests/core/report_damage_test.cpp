@@ -58,6 +58,8 @@ TEST(ReportDamageTest, FirstDamagedFieldIsNamed) {
       {"T#007,125,040,030,010,100,1010000x", ReportDamage{6, false},
        "status bits are \"1010000x\""},
       {"T#007,125,040,030,010,100,", ReportDamage{6, false}, "status bits are \"\""},
+      // A control byte is written as \xNN, so that the message stays one line.
+      {"T#007,125,040,030,010,1\n,10100000", ReportDamage{5, false}, "TX Temp is \"1\\x0A\""},
       // A report that ends early, which the decoder does not store.
       {"T#007,125,040", ReportDamage{3, true}, "Battery Current is missing"},
       {"T#007,125,040,030,010,100", ReportDamage{6, true}, "status bits are missing"},

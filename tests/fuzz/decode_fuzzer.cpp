@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "archive/sqlite_store.h"
 #include "core/channels.h"
 #include "core/decode_run.h"
+#include "core/line_decoder.h"
 #include "core/number_text.h"
 #include "core/report_damage.h"
 #include "core/session.h"
@@ -310,6 +312,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     if (IsTagged(line)) expected.push_back(std::move(line));
   }
   Check(recorder.tagged == expected);
+
+  // Each tagged line through the decoder and through its general steps alone: the usual
+  // report's path must store what those store.
+  DecoderSession usual;
+  DecoderSession general;
+  for (const std::string& line : expected) {
+    TelemetryReport byUsual;
+    TelemetryReport byGeneral;
+    ReportError whyUsual{};
+    ReportError whyGeneral{};
+    const FrameRecord* a = DecodeReportInto(usual, line, byUsual, &whyUsual);
+    const FrameRecord* b = DecodeReportByGeneralSteps(general, line, byGeneral, &whyGeneral);
+    Check((a == nullptr) == (b == nullptr));
+    if (a == nullptr) {
+      Check(whyUsual == whyGeneral);
+      continue;
+    }
+    Check(a - usual.frames.data() == b - general.frames.data());
+    Check(a->Text == b->Text && a->StatusBits == b->StatusBits);
+    Check(std::memcmp(a->Values.data(), b->Values.data(), sizeof a->Values) == 0);
+    Check(byUsual.ReportText == byGeneral.ReportText);
+    for (std::size_t i = 0; i < TelemetryReport::kUsedFields; ++i) {
+      Check(byUsual.Field(i) == byGeneral.Field(i));
+    }
+    const std::size_t last = usual.frameList.Count() - 1;
+    Check(usual.frameList.At(last) == general.frameList.At(last));
+    Check(usual.frameList.HeardAt(last) == general.frameList.HeardAt(last));
+  }
+  Check(usual.frameList.Count() == session.frameList.Count());
 
   std::string raw;
   for (const std::string& line : expected) raw.append(line).append("\r\n");

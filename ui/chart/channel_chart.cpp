@@ -1,5 +1,8 @@
 #include "ui/chart/channel_chart.h"
 
+#include <algorithm>
+#include <array>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,14 +19,19 @@ class ChannelCells {
  public:
   ChannelCells(const DecoderSession& session, int ch) : session_(session), ch_(ch) {}
 
-  // Writes frame list entry `entry` into row `row` (from 1) of `chart`.
-  void WriteEntry(ChartControl& chart, std::size_t entry, int row) {
-    const std::string& label = session_.frameList.At(entry);
-    const Cell& cell = CellOf(SequenceNumber(label));
-    chart.SetRow(row);
-    chart.SetColumn(1);
-    chart.SetData(cell.text, cell.value);
-    chart.SetRowLabel(label);
+  // Writes frame list entries `from` to `to` (excluded) into rows `from` + 1 on of `chart`, a
+  // batch of rows at a time.
+  void WriteEntries(ChartControl& chart, std::size_t from, std::size_t to) {
+    while (from < to) {
+      const std::size_t n = std::min(to - from, kBatch);
+      for (std::size_t k = 0; k < n; ++k) {
+        labels_[k] = session_.frameList.At(from + k);
+        const Cell& cell = CellOf(SequenceNumber(labels_[k]));
+        batch_[k] = {cell.text, cell.value, labels_[k]};
+      }
+      chart.FillRows(static_cast<int>(from) + 1, std::span(batch_).first(n));
+      from += n;
+    }
   }
 
  private:
@@ -46,9 +54,14 @@ class ChannelCells {
     return cell;
   }
 
+  // Rows handed over at once: few enough for the labels to stay in the cache.
+  static constexpr std::size_t kBatch = 512;
+
   const DecoderSession& session_;
   const int ch_;
   std::vector<Cell> cells_ = std::vector<Cell>(kFrameSlots + 1);
+  std::array<std::string, kBatch> labels_;
+  std::array<ChartControl::RowFill, kBatch> batch_;
 };
 
 }  // namespace
@@ -56,8 +69,7 @@ class ChannelCells {
 void FillChannelChart(ChartControl& chart, const DecoderSession& session, int ch) {
   const int rows = static_cast<int>(session.frameList.Count());
   chart.SetRowCount(rows);
-  ChannelCells cells(session, ch);
-  for (int i = 0; i < rows; ++i) cells.WriteEntry(chart, static_cast<std::size_t>(i), i + 1);
+  ChannelCells(session, ch).WriteEntries(chart, 0, static_cast<std::size_t>(rows));
 }
 
 void ExtendChannelChart(ChartControl& chart, const DecoderSession& session, int ch,
@@ -65,10 +77,7 @@ void ExtendChannelChart(ChartControl& chart, const DecoderSession& session, int 
   const std::size_t count = session.frameList.Count();
   if (fromEntry >= count) return;
   chart.AddRows(static_cast<int>(count - fromEntry));
-  ChannelCells cells(session, ch);
-  for (std::size_t entry = fromEntry; entry < count; ++entry) {
-    cells.WriteEntry(chart, entry, static_cast<int>(entry) + 1);
-  }
+  ChannelCells(session, ch).WriteEntries(chart, fromEntry, count);
 }
 
 QString ChannelCaption(const ChannelDef& channel, int ch) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string_view>
 
 namespace vesk::ui {
@@ -23,6 +24,25 @@ class ChartControl {
   virtual void SetData(std::string_view text, double value) = 0;
   // The current row's label (log bytes).
   virtual void SetRowLabel(std::string_view label) = 0;
+
+  // What one row is filled with: the data of its cell in column 1, and its label.
+  struct RowFill {
+    std::string_view text;
+    double value = 0;
+    std::string_view label;
+  };
+  // Fills rows `first`, `first` + 1, ... (from 1), one for each of `rows`: for each, SetRow,
+  // SetColumn(1), SetData and SetRowLabel, in that order. A control that can take many rows at
+  // once overrides it with the same effect: a chart of some 230,000 rows spent most of its fill
+  // on four calls a row.
+  virtual void FillRows(int first, std::span<const RowFill> rows) {
+    for (const RowFill& row : rows) {
+      SetRow(first++);
+      SetColumn(1);
+      SetData(row.text, row.value);
+      SetRowLabel(row.label);
+    }
+  }
 };
 
 }  // namespace vesk::ui

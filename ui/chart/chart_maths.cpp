@@ -77,28 +77,6 @@ std::vector<int> ThinnedRows(std::span<const double> values, int columns) {
   return rows;
 }
 
-int LabelStep(std::span<const std::string> labels, double width, int widest) {
-  const int count = static_cast<int>(labels.size());
-  const int fit = std::max(1, static_cast<int>(width / (widest + kLabelGap)));
-  const int fittingStep = std::max(1, (count + fit - 1) / fit);
-  auto label = [&](int i) -> const std::string& { return labels[static_cast<std::size_t>(i)]; };
-
-  // Each try compares the labels shown, and only where two are equal the rows between them.
-  auto neighboursDiffer = [&](int step) {
-    for (int i = 0; i + step < count; i += step) {
-      if (label(i) != label(i + step)) continue;
-      for (int j = i + 1; j < i + step; ++j) {
-        if (label(j) != label(i)) return false;
-      }
-    }
-    return true;
-  };
-  for (int step = fittingStep; step < fittingStep + kStepTries; ++step) {
-    if (neighboursDiffer(step)) return step;
-  }
-  return fittingStep;
-}
-
 RowRange ZoomedIn(RowRange view) {
   const int count = view.last - view.first + 1;
   const int kept = std::max(1, count / 2);

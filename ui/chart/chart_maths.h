@@ -1,5 +1,8 @@
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
+#include <iterator>
 #include <span>
 #include <string>
 #include <vector>
@@ -53,7 +56,29 @@ inline constexpr int kStepTries = 16;
 // (sequence numbers wrap at 1000), and a step that is a multiple of their period would show one
 // label all along the axis; so the step grows, a row at a time, until neighbouring labels differ
 // wherever the rows between them do. After kStepTries steps without, the one that fits.
-[[nodiscard]] int LabelStep(std::span<const std::string> labels, double width, int widest);
+// `labels` is any array of labels that compare with ==.
+template <typename Labels>
+[[nodiscard]] int LabelStep(const Labels& labels, double width, int widest) {
+  const int count = static_cast<int>(std::size(labels));
+  const int fit = std::max(1, static_cast<int>(width / (widest + kLabelGap)));
+  const int fittingStep = std::max(1, (count + fit - 1) / fit);
+  auto label = [&](int i) -> const auto& { return labels[static_cast<std::size_t>(i)]; };
+
+  // Each try compares the labels shown, and only where two are equal the rows between them.
+  auto neighboursDiffer = [&](int step) {
+    for (int i = 0; i + step < count; i += step) {
+      if (!(label(i) == label(i + step))) continue;
+      for (int j = i + 1; j < i + step; ++j) {
+        if (!(label(j) == label(i))) return false;
+      }
+    }
+    return true;
+  };
+  for (int step = fittingStep; step < fittingStep + kStepTries; ++step) {
+    if (neighboursDiffer(step)) return step;
+  }
+  return fittingStep;
+}
 
 // Rows `first` to `last` of a chart, counted from 1.
 struct RowRange {

@@ -121,7 +121,7 @@ ChartWidget::ChartWidget(char decimalMark, QWidget* parent)
 void ChartWidget::SetRowCount(int rows) {
   const auto count = static_cast<std::size_t>(std::max(rows, 0));
   values_.assign(count, 0.0);
-  labels_.assign(count, std::string());
+  labels_.Assign(count);
   zoomed_ = false;
   Changed(Wait::kNo);
 }
@@ -143,15 +143,35 @@ void ChartWidget::SetData(std::string_view text) {
 
 void ChartWidget::SetRowLabel(std::string_view label) {
   if (row_ < 1 || row_ > RowCount()) return;
-  labels_[static_cast<std::size_t>(row_ - 1)] = label;
+  labels_.Set(static_cast<std::size_t>(row_ - 1), label);
   Changed(Wait::kForInterval);
+}
+
+void ChartWidget::FillRows(int first, std::span<const RowFill> rows) {
+  if (rows.empty()) return;
+  // Row by row as SetRow, SetColumn(1), SetData and SetRowLabel: rows outside the chart are
+  // ignored, and the current row and column end as those would leave them.
+  const int n = RowCount();
+  bool changed = false;
+  for (const RowFill& row : rows) {
+    if (first >= 1 && first <= n) {
+      const auto i = static_cast<std::size_t>(first - 1);
+      values_[i] = row.value;
+      labels_.Set(i, row.label);
+      changed = true;
+    }
+    ++first;
+  }
+  row_ = first - 1;
+  column_ = 1;
+  if (changed) Changed(Wait::kForInterval);
 }
 
 void ChartWidget::AddRows(int count) {
   if (count < 1) return;
   const std::size_t rows = values_.size() + static_cast<std::size_t>(count);
   values_.resize(rows, 0.0);
-  labels_.resize(rows);
+  labels_.Resize(rows);
   Changed(Wait::kForInterval);
 }
 
@@ -169,8 +189,9 @@ double ChartWidget::RowValue(int row) const {
 }
 
 QString ChartWidget::RowLabel(int row) const {
-  return row >= 1 && row <= RowCount() ? FromWindows1252(labels_[static_cast<std::size_t>(row - 1)])
-                                       : QString();
+  return row >= 1 && row <= RowCount()
+             ? FromWindows1252(labels_.At(static_cast<std::size_t>(row - 1)))
+             : QString();
 }
 
 void ChartWidget::ZoomToRows(int first, int last) {
@@ -309,7 +330,7 @@ void ChartWidget::SetRowLabels(int first, int last, double width) {
   axisLabels_.clear();
   axisX_->setStartValue(first - 0.5);
   const int count = last - first + 1;
-  auto label = [this](int i) -> const std::string& { return labels_[static_cast<std::size_t>(i)]; };
+  auto label = [this](int i) { return labels_.At(static_cast<std::size_t>(i)); };
 
   // The widest of labels at evenly spaced rows stands for all.
   const QFontMetrics metrics(axisX_->labelsFont());
@@ -320,7 +341,7 @@ void ChartWidget::SetRowLabels(int first, int last, double width) {
     widest = std::max(widest, metrics.horizontalAdvance(FromWindows1252(label(i))));
   }
   const int step = LabelStep(
-      std::span(labels_).subspan(static_cast<std::size_t>(first), static_cast<std::size_t>(count)),
+      labels_.Cells().subspan(static_cast<std::size_t>(first), static_cast<std::size_t>(count)),
       width, widest);
 
   // A label is centred on its row; one that would stick out of the chart at either side (the

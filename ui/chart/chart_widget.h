@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ui/chart/chart_control.h"
+#include "ui/chart/row_labels.h"
 
 class QCategoryAxis;
 class QChart;
@@ -45,6 +46,8 @@ class ChartWidget : public QChartView, public ChartControl {
   // The same, reading `text` back with the chart's decimal mark.
   void SetData(std::string_view text);
   void SetRowLabel(std::string_view label) override;
+  // The four operations a row at once, with one redraw after them all.
+  void FillRows(int first, std::span<const RowFill> rows) override;
 
   // Appends `count` empty rows after the last one (none for a count below 1). The rows held and
   // the zoom stay as they are: a zoomed chart keeps showing the same rows, an unzoomed one
@@ -125,7 +128,7 @@ class ChartWidget : public QChartView, public ChartControl {
   char decimalMark_;
   std::function<QString(int)> describe_;
   std::vector<double> values_;
-  std::vector<std::string> labels_;
+  RowLabels labels_;
   int row_ = 1;
   int column_ = 1;
 

@@ -363,6 +363,32 @@ class ChartWidgetTest : public QObject {
     QCOMPARE(chart.RowCount(), 107);
   }
 
+  // Many rows at once are the four operations a row: rows outside the chart are ignored, and
+  // the last row handed over is the current one, in column 1.
+  void fillRowsIsTheFourOperationsARow() {
+    ChartWidget chart('.');
+    chart.SetRowCount(5);
+    chart.SetColumn(2);
+    using Fill = ChartControl::RowFill;
+    const std::vector<Fill> rows = {{"1", 1, "T#001"}, {"2.5", 2.5, "a label longer than 8"}};
+    chart.FillRows(0, rows);
+    const std::vector<Fill> atTheEnd = {{"-3", -3, "T#004"}, {"4", 4, "T#005"}, {"6", 6, "T#6"}};
+    chart.FillRows(4, atTheEnd);
+    QCOMPARE(chart.RowValue(1), 2.5);
+    QCOMPARE(chart.RowLabel(1), QStringLiteral("a label longer than 8"));
+    chart.FillRows(2, rows);
+    QCOMPARE(chart.RowValue(2), 1.0);
+    QCOMPARE(chart.RowLabel(2), QStringLiteral("T#001"));
+    QCOMPARE(chart.RowValue(3), 2.5);
+    QCOMPARE(chart.RowLabel(3), QStringLiteral("a label longer than 8"));
+    QCOMPARE(chart.RowValue(4), -3.0);
+    QCOMPARE(chart.RowLabel(5), QStringLiteral("T#005"));
+    chart.SetData("9");
+    QCOMPARE(chart.RowValue(3), 9.0);
+    chart.Redraw();
+    QCOMPARE(chart.DrawnPoints().size(), 5);
+  }
+
   // With the focus on the chart, "+" and "-" zoom in and out around the middle of the rows in
   // view, and "0" or Home show all rows again, as a right click does. Other keys, and the keys
   // with Ctrl or Alt, are not the chart's.
