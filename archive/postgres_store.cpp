@@ -203,6 +203,11 @@ class CopyRows {
 
 void IgnoreNotice(void*, const char*) {}
 
+bool Ok(const Result& result) {
+  const ExecStatusType status = PQresultStatus(result.get());
+  return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+}
+
 }  // namespace
 
 bool IsPostgresUri(std::string_view archive) {
@@ -263,6 +268,26 @@ class PostgresStore::Query {
                                values.data(), lengths.data(), formats_.data(), 1),
                   &PQclear);
   }
+  // Runs the statement prepared as `name` (once per connection, from this SQL and these
+  // parameters' types), which spares planning it at every call.
+  Result RunPrepared(pg_conn* conn, const char* name, bool& prepared) const {
+    if (!prepared) {
+      const Result made(
+          PQprepare(conn, name, sql_.c_str(), static_cast<int>(types_.size()), types_.data()),
+          &PQclear);
+      if (!Ok(made)) return Result(nullptr, &PQclear);
+      prepared = true;
+    }
+    std::vector<const char*> values;
+    std::vector<int> lengths;
+    for (std::size_t i = 0; i < values_.size(); ++i) {
+      values.push_back(nulls_[i] ? nullptr : values_[i].data());
+      lengths.push_back(static_cast<int>(values_[i].size()));
+    }
+    return Result(PQexecPrepared(conn, name, static_cast<int>(values.size()), values.data(),
+                                 lengths.data(), formats_.data(), 1),
+                  &PQclear);
+  }
 
  private:
   Query& Add(std::string value, Oid type, int format) {
@@ -279,15 +304,6 @@ class PostgresStore::Query {
   std::vector<int> formats_;
   std::vector<bool> nulls_;
 };
-
-namespace {
-
-bool Ok(const Result& result) {
-  const ExecStatusType status = PQresultStatus(result.get());
-  return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
-}
-
-}  // namespace
 
 PostgresStore::PostgresStore(pg_conn* conn) : conn_(conn) {}
 
@@ -636,8 +652,58 @@ bool PostgresStore::ScanRange(const TimeRange& range, const std::optional<std::s
 
 bool PostgresStore::ScanStationRange(const std::string& station, const TimeRange& range,
                                      const FrameVisitor& each, std::string& error) {
-  // The sources by their ids, read once per scan rather than joined to every row.
-  std::map<std::int64_t, std::string> sources;
+  // Page by page in key order, each page one prepared statement that starts after the last
+  // key of the page before: no cursor, no transaction and no planning per call, since merging
+  // asks for a day of one station at a time.
+  std::string columns = std::string("SELECT heard_ms, fraction, label, damaged, ") + kValueColumns +
+                        ", source_id, line_number, line, status_bits, stored, line_sha256, "
+                        "occurrence FROM vesk_frame WHERE station_id = " +
+                        kStationId + " AND heard_ms >= $2 AND heard_ms < $3";
+  const std::string order = " ORDER BY heard_ms, line_sha256, occurrence LIMIT $4";
+  StoredFrame frame;
+  frame.station = station;
+  std::optional<std::int64_t> afterMs;
+  std::string afterDigest;
+  std::int64_t afterOccurrence = 0;
+  for (const std::int64_t size = kFetchRows;;) {
+    Query page(afterMs ? columns + " AND (heard_ms, line_sha256, occurrence) > ($5, $6, $7)" + order
+                       : columns + order);
+    page.Bytes(station)
+        .Int(range.fromMs.value_or(INT64_MIN))
+        .Int(range.toMs.value_or(INT64_MAX))
+        .Int(size);
+    if (afterMs) page.Int(*afterMs).Bytes(afterDigest).Int4(afterOccurrence);
+    const Result rows = afterMs ? page.RunPrepared(conn_, "vesk_range_next", rangeNextPrepared_)
+                                : page.RunPrepared(conn_, "vesk_range_first", rangeFirstPrepared_);
+    if (!rows || !Ok(rows)) {
+      error = rows ? Trimmed(PQresultErrorMessage(rows.get())) : Reason();
+      return false;
+    }
+    const PGresult* r = rows.get();
+    const int count = PQntuples(r);
+    for (int i = 0; i < count; ++i) {
+      ReadFrame(r, i, frame);
+      const std::int64_t source = Int8(r, i, 9);
+      auto name = sourceNames_.find(source);
+      if (name == sourceNames_.end()) {
+        if (!SourceNames(error)) return false;
+        name = sourceNames_.find(source);
+      }
+      frame.source = name == sourceNames_.end() ? std::string_view() : name->second;
+      frame.lineNumber = static_cast<std::uint64_t>(Int8(r, i, 10));
+      frame.line = Bytes(r, i, 11);
+      frame.statusBits = Bytes(r, i, 12);
+      frame.stored = Int8(r, i, 13);
+      if (!each(frame)) return true;
+    }
+    if (count < size) return true;
+    afterMs = Int8(r, count - 1, 0);
+    afterDigest = Bytes(r, count - 1, 14);
+    afterOccurrence = Int4(r, count - 1, 15);
+  }
+}
+
+bool PostgresStore::SourceNames(std::string& error) {
   const Result names(PQexecParams(conn_, "SELECT id, name FROM vesk_source", 0, nullptr, nullptr,
                                   nullptr, nullptr, 1),
                      &PQclear);
@@ -645,30 +711,11 @@ bool PostgresStore::ScanStationRange(const std::string& station, const TimeRange
     error = Trimmed(PQresultErrorMessage(names.get()));
     return false;
   }
+  sourceNames_.clear();
   for (int i = 0; i < PQntuples(names.get()); ++i) {
-    sources.emplace(Int8(names.get(), i, 0), std::string(Bytes(names.get(), i, 1)));
+    sourceNames_.emplace(Int8(names.get(), i, 0), std::string(Bytes(names.get(), i, 1)));
   }
-  Query query(std::string("SELECT heard_ms, fraction, label, damaged, ") + kValueColumns +
-              ", source_id, line_number, line, status_bits, stored FROM vesk_frame WHERE "
-              "station_id = " +
-              kStationId + " AND heard_ms >= $2 AND heard_ms < $3 ORDER BY heard_ms");
-  query.Bytes(station).Int(range.fromMs.value_or(INT64_MIN)).Int(range.toMs.value_or(INT64_MAX));
-  StoredFrame frame;
-  frame.station = station;
-  return Scan(
-      query,
-      [&](const void* result, int row) {
-        const auto* r = static_cast<const PGresult*>(result);
-        ReadFrame(r, row, frame);
-        const auto source = sources.find(Int8(r, row, 9));
-        frame.source = source == sources.end() ? std::string_view() : source->second;
-        frame.lineNumber = static_cast<std::uint64_t>(Int8(r, row, 10));
-        frame.line = Bytes(r, row, 11);
-        frame.statusBits = Bytes(r, row, 12);
-        frame.stored = Int8(r, row, 13);
-        return each(frame);
-      },
-      error);
+  return true;
 }
 
 bool PostgresStore::BeginWrite(std::string& error) {

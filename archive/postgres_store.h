@@ -80,12 +80,16 @@ class PostgresStore : public ArchiveStore {
   bool NameIds(const char* table, std::map<std::string, std::int64_t>& known,
                std::span<const Arrival> batch, bool station, std::string& error);
   [[nodiscard]] std::string Reason() const;
+  // Reads the names of the sources by their ids into sourceNames_.
+  bool SourceNames(std::string& error);
 
   pg_conn* conn_;
   bool empty_ = false;          // no schema yet, read as an archive without frames
   bool inWrite_ = false;        // inside BeginWrite .. EndWrite
   std::int64_t dirtySeen_ = 0;  // the newest dirty mark DirtySpans read
   std::map<std::string, std::int64_t> stationIds_, sourceIds_;
+  std::map<std::int64_t, std::string> sourceNames_;
+  bool rangeFirstPrepared_ = false, rangeNextPrepared_ = false;
 };
 
 }  // namespace vesk
