@@ -6,11 +6,13 @@
 // process ends. A test that cannot start it fails with the reason; it never skips.
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -101,9 +103,16 @@ class TestPostgres {
       uid = user->pw_uid;
       gid = user->pw_gid;
     }
+    StopAbandoned();
     std::string pattern = (std::filesystem::temp_directory_path() / "vesk-pg-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) return "cannot make a temporary folder";
     dir_ = pattern;
+    {
+      // Who owns the server: a test process that dies without stopping it leaves this behind
+      // for the next one to clean up.
+      std::ofstream owner(dir_ + "/owner");
+      owner << ::getpid() << "\n";
+    }
     // The socket's path, DIR/.s.PGSQL.5432, must fit a Unix socket address.
     if (dir_.size() + 16 >= 100) return "the temporary folder's path is too long for a socket";
     if (::chown(dir_.c_str(), uid, gid) != 0) return "cannot give the folder to the server's user";
@@ -124,6 +133,25 @@ class TestPostgres {
     }
     started_ = true;
     return {};
+  }
+
+  // Stops and removes the servers of test processes that ended without stopping them (a
+  // crash); those of processes still running are left alone.
+  void StopAbandoned() const {
+    std::error_code ec;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::temp_directory_path(), ec)) {
+      const std::string name = entry.path().filename().string();
+      if (!name.starts_with("vesk-pg-")) continue;
+      std::ifstream owner(entry.path() / "owner");
+      pid_t pid = 0;
+      if (!(owner >> pid) || pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+      std::string output;
+      Run({bin_ + "/pg_ctl", "-D", (entry.path() / "data").string(), "-m", "immediate", "-w",
+           "stop"},
+          output, true);
+      std::filesystem::remove_all(entry.path(), ec);
+    }
   }
 
   std::string ReadLog() const {
