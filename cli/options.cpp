@@ -52,9 +52,10 @@ constexpr char kUsage[] =
     "             until SIGINT (Ctrl+C) or SIGTERM; CSV rows are flushed as they come\n"
     "  --kiss ADDRESS\n"
     "             listen to the KISS TNC at ADDRESS (HOST:PORT of a software modem, such as\n"
-    "             localhost:8001, or a serial device such as /dev/ttyUSB0) until SIGINT or\n"
-    "             SIGTERM: each packet heard is appended to LOG as a line and decoded at once;\n"
-    "             LOG is created when missing; --verbose also tells each frame not understood\n"
+    "             localhost:8001, HOST alone for port 8001, or a serial device such as\n"
+    "             /dev/ttyUSB0) until SIGINT or SIGTERM: each packet heard is appended to LOG\n"
+    "             as a line and decoded at once; LOG is created when missing; --verbose\n"
+    "             also tells each frame not understood\n"
     "  --baud N   the serial device's baud rate: 1200, 2400, 4800, 9600 (the default), 19200,\n"
     "             38400, 57600 or 115200\n"
     "  --aprs-is ADDRESS\n"
@@ -126,7 +127,8 @@ std::optional<int> WholeNumber(const std::string& text, int low, int high) {
 ParsedCommand UsageError(const std::string& reason) {
   ParsedCommand command;
   command.exitStatus = 2;
-  command.err = "vesk-decoder-cli: " + reason + "\n" + kUsage;
+  // One line and where the help is: the whole help would push the reason off the screen.
+  command.err = "vesk-decoder-cli: " + reason + "\nTry 'vesk-decoder-cli --help'\n";
   return command;
 }
 

@@ -29,7 +29,7 @@ std::optional<TncAddress> ParseTncAddress(std::string_view text, std::string& er
     address.device = std::string(text);
     return address;
   }
-  const std::string expected = " (expected HOST:PORT or a device path starting with /)";
+  const std::string expected = " (expected HOST, HOST:PORT or a device path starting with /)";
   std::string_view host;
   std::string_view rest;
   if (text.starts_with('[')) {
@@ -40,18 +40,19 @@ std::optional<TncAddress> ParseTncAddress(std::string_view text, std::string& er
     }
     host = text.substr(1, close - 1);
     rest = text.substr(close + 1);
-    if (!rest.starts_with(':')) {
+    if (!rest.empty() && !rest.starts_with(':')) {
       error = "no port after the bracketed host in the TNC address " + Quoted(text) + expected;
       return std::nullopt;
     }
   } else {
     const std::size_t colon = text.rfind(':');
-    if (colon == std::string_view::npos) {
+    // A host name holds no '/': "dev/ttyUSB0" is a device path without its leading '/'.
+    if (text.empty() || text.find('/') != std::string_view::npos) {
       error = "not a TNC address: " + Quoted(text) + expected;
       return std::nullopt;
     }
     host = text.substr(0, colon);
-    rest = text.substr(colon);
+    rest = colon == std::string_view::npos ? std::string_view() : text.substr(colon);
     if (host.find(':') != std::string_view::npos) {
       error = "an IPv6 address needs brackets in the TNC address " + Quoted(text) +
               " (as in [::1]:8001)";
@@ -62,7 +63,9 @@ std::optional<TncAddress> ParseTncAddress(std::string_view text, std::string& er
     error = "no host in the TNC address " + Quoted(text) + expected;
     return std::nullopt;
   }
-  const std::optional<long> port = Digits(rest.substr(1));
+  // Without a port, the port software modems serve KISS on by convention.
+  const std::optional<long> port =
+      rest.empty() ? std::optional<long>(TncAddress::kDefaultPort) : Digits(rest.substr(1));
   if (!port) {
     error = "not a port number in the TNC address " + Quoted(text) + expected;
     return std::nullopt;

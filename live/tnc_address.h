@@ -18,13 +18,15 @@ struct TncAddress {
   std::string text;         // the address as the user wrote it, for messages
 
   static constexpr int kDefaultBaud = 9600;
+  static constexpr std::uint16_t kDefaultPort = 8001;  // a host given without a port
   static constexpr int kBauds[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
 };
 
 // Accepts "HOST:PORT" ("localhost:8001", "127.0.0.1:8011", "[::1]:8001"; a host holding ':'
-// must be in brackets) or a device path starting with '/', which gets the default baud rate.
+// must be in brackets), a HOST alone ("localhost", "[::1]"), which gets kDefaultPort, or a
+// device path starting with '/', which gets the default baud rate.
 // Returns the address, or nothing with `error` set to a sentence for a usage error: an empty
-// host, a missing or non-numeric port, a port outside 1-65535, anything else.
+// host, a port missing after ':' or not numeric, a port outside 1-65535, anything else.
 [[nodiscard]] std::optional<TncAddress> ParseTncAddress(std::string_view text, std::string& error);
 
 // Accepts the decimal digits of one of TncAddress::kBauds ("9600"). Returns it, or nothing with

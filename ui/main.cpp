@@ -15,6 +15,7 @@
 #include "live/tnc_address.h"
 #include "ui/chart/chart_picture.h"
 #include "ui/look/text_codec.h"
+#include "ui/platform/kept_settings.h"
 #include "ui/platform/platform.h"
 #include "ui/window/accessibility.h"
 #include "ui/window/form1.h"
@@ -99,7 +100,8 @@ Command ReadCommandLine(const QStringList& arguments) {
   const QCommandLineOption version = parser.addVersionOption();
   const QCommandLineOption kiss(
       QStringLiteral("kiss"),
-      QStringLiteral("Listens to the TNC at ADDRESS (HOST:PORT, or a serial device's path) and "
+      QStringLiteral("Listens to the TNC at ADDRESS (HOST:PORT, HOST for port 8001, or a serial "
+                     "device's path) and "
                      "writes every packet heard into LOG, which is decoded as it is written."),
       QStringLiteral("ADDRESS"));
   const QCommandLineOption baud(
@@ -195,6 +197,8 @@ Command ReadCommandLine(const QStringList& arguments) {
       error = QStringLiteral("--kiss takes one LOG, which it writes");
     } else if (!(tnc = vesk::ParseTncAddress(parser.value(kiss).toStdString(), why))) {
       error = QString::fromStdString(why);
+    } else if (parser.isSet(baud) && tnc->kind != vesk::TncAddress::Kind::kSerial) {
+      error = QStringLiteral("--baud is for a serial device, not for ") + parser.value(kiss);
     } else if (parser.isSet(baud) && !vesk::ParseBaud(parser.value(baud).toStdString(), why)) {
       error = QString::fromStdString(why);
     } else if (const std::optional<std::string> refused = vesk::RefusedTncText(*tnc)) {
@@ -275,7 +279,11 @@ int main(int argc, char** argv) {
 
   if (command.saveChannel > 0) return SaveChart(session, command);
 
-  vesk::ui::Form1 form(session, vesk::ui::QtPlatform());
+  // The settings kept from the last start; a chart saved above keeps none.
+  vesk::ui::KeptSettings kept(vesk::ui::KeptSettings::UserFilePath());
+  vesk::ui::Platform platform = vesk::ui::QtPlatform();
+  platform.settings = &kept;
+  vesk::ui::Form1 form(session, platform);
   form.CentreOnScreen();
   form.show();
   // A log named on the command line is opened once the window shows, as the open command opens

@@ -74,9 +74,8 @@ TEST(AprsIs, UsageErrors) {
     SCOPED_TRACE(c.reason);
     const Result r = Batch(args);
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), std::string("vesk-decoder-cli: ") + c.reason);
-    EXPECT_NE(r.err.find("vesk-decoder-cli --aprs-is ADDRESS --call CALL [--filter FILTER]"),
-              std::string::npos);
+    EXPECT_EQ(r.err,
+              std::string("vesk-decoder-cli: ") + c.reason + "\nTry 'vesk-decoder-cli --help'\n");
     EXPECT_EQ(r.out, "");
   }
   EXPECT_TRUE(std::filesystem::is_empty(dir.Root())) << "a usage error created a LOG";

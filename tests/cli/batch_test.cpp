@@ -231,8 +231,8 @@ TEST_F(BatchTest, UsageErrors) {
     SCOPED_TRACE(c.firstLine);
     const Result r = Batch(c.args);
     EXPECT_EQ(r.status, c.status);
-    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.firstLine);
-    EXPECT_NE(r.err.find("Usage: vesk-decoder-cli"), std::string::npos);
+    // The reason, then where the help is: not the whole help, which would scroll it away.
+    EXPECT_EQ(r.err, c.firstLine + std::string("\nTry 'vesk-decoder-cli --help'\n"));
     EXPECT_EQ(r.out, "");
   }
   const Result help = Batch({"--help"});

@@ -82,8 +82,9 @@ TEST(Kiss, UsageErrors) {
       {{"--kiss", "localhost:8001", "a.txt", "b.txt"}, "--kiss takes one LOG"},
       {{"--kiss", "localhost:8001"}, "no LOG given"},
       {{"vesk.txt", "--kiss"}, "--kiss needs an ADDRESS"},
-      {{"--kiss", "localhost", "vesk.txt"},
-       "not a TNC address: \"localhost\" (expected HOST:PORT or a device path starting with /)"},
+      {{"--kiss", "dev/ttyUSB0", "vesk.txt"},
+       "not a TNC address: \"dev/ttyUSB0\" (expected HOST, HOST:PORT or a device path starting "
+       "with /)"},
       {{"--kiss", "localhost:65536", "vesk.txt"},
        "port out of range 1-65535 in the TNC address \"localhost:65536\""},
       {{"--kiss", "/dev/ttyUSB0", "--baud", "300", "vesk.txt"},
@@ -101,8 +102,8 @@ TEST(Kiss, UsageErrors) {
     SCOPED_TRACE(c.reason);
     const Result r = Batch(args);
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), std::string("vesk-decoder-cli: ") + c.reason);
-    EXPECT_NE(r.err.find("vesk-decoder-cli --kiss ADDRESS [--baud N]"), std::string::npos);
+    EXPECT_EQ(r.err,
+              std::string("vesk-decoder-cli: ") + c.reason + "\nTry 'vesk-decoder-cli --help'\n");
     EXPECT_EQ(r.out, "");
   }
   EXPECT_TRUE(std::filesystem::is_empty(dir.Root())) << "a usage error created a LOG";

@@ -42,6 +42,8 @@ for _ in $(seq 50); do
 done
 [ -s "$WORK/display" ] || skip "Xvfb did not start: $(cat "$WORK/xvfb.log")"
 export DISPLAY=":$(cat "$WORK/display")"
+# The settings file of a home of its own, not the user's.
+export XDG_CONFIG_HOME="$WORK/config" XDG_DATA_HOME="$WORK/data"
 QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$decoder" "$WORK/pass.txt" \
   >"$WORK/decoder.log" 2>&1 &
 pids+=($!)

@@ -44,6 +44,10 @@ struct Program {
         env.remove(QString::fromLatin1(name));
       }
     }
+    // The settings file and the data of a home of its own.
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
+      env.insert(QString::fromLatin1(name), qEnvironmentVariable(name));
+    }
     process.setProcessEnvironment(env);
     process.start(QStringLiteral(VESK_DECODER_PATH), arguments);
   }
@@ -53,6 +57,7 @@ struct Program {
       process.waitForFinished();
     }
   }
+  test::SettingsHome home;
   QProcess process;
 };
 
@@ -167,6 +172,9 @@ class DesktopTest : public QObject {
     QTest::newRow("--kiss to a port out of range")
         << QStringList{"--kiss", "localhost:0", "vesk.txt"} << 2 << ""
         << "";
+    QTest::newRow("--baud with a TCP port")
+        << QStringList{"--kiss", "localhost:8001", "--baud", "9600", "vesk.txt"} << 2 << ""
+        << "vesk-decoder: --baud is for a serial device, not for localhost:8001";
     QTest::newRow("--baud alone") << QStringList{"--baud", "9600", "vesk.txt"} << 2 << ""
                                   << "vesk-decoder: --baud goes with --kiss";
     QTest::newRow("--aprs-is without a call")

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/session.h"
+#include "ui/platform/kept_settings.h"
 #include "ui/platform/platform.h"
 #include "ui/window/form1.h"
 
@@ -70,14 +71,38 @@ class FakeShell : public ShellOpen {
   QStringList opened;
 };
 
+// A home of its own for the settings file and the program's data, for as long as it lives:
+// XDG_CONFIG_HOME and XDG_DATA_HOME point into a fresh folder, so that no test reads or writes
+// the user's settings, nor those of a test running beside it.
+class SettingsHome {
+ public:
+  SettingsHome() {
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_.filePath(QStringLiteral("config"))));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir_.filePath(QStringLiteral("data"))));
+  }
+
+ private:
+  QTemporaryDir dir_;
+};
+
 // A main window on fake services and a fresh decoder session whose numbers are written with
-// `decimalMark`.
+// `decimalMark`, with a settings file of its own that starts empty.
 struct Window {
   // `clock` and `listen` stand in for the real ones when given.
-  explicit Window(char decimalMark = '.', Clock* clock = nullptr, ListenPrompt* listen = nullptr) {
+  explicit Window(char decimalMark = '.', Clock* clock = nullptr, ListenPrompt* listen = nullptr)
+      : clock_(clock), listen_(listen) {
     session.decimalMark = decimalMark;
-    form = std::make_unique<Form1>(
-        session, Platform{&dialog, &pointer, &events, &end, &shell, clock, listen});
+    Start();
+  }
+
+  // The window closed and the program started again on the same settings file: a new session
+  // and a new window, which read the file afresh.
+  void Restart() {
+    form.reset();
+    const char mark = session.decimalMark;
+    session = DecoderSession{};
+    session.decimalMark = mark;
+    Start();
   }
 
   template <typename T = QWidget>
@@ -99,7 +124,21 @@ struct Window {
   FakeEvents events;
   FakeEnd end;
   FakeShell shell;
+  SettingsHome home;
+  const QString settingsFile = KeptSettings::UserFilePath();
+  std::unique_ptr<KeptSettings> kept;
   std::unique_ptr<Form1> form;
+
+ private:
+  void Start() {
+    kept = std::make_unique<KeptSettings>(settingsFile);
+    Platform platform{&dialog, &pointer, &events, &end, &shell, clock_, listen_};
+    platform.settings = kept.get();
+    form = std::make_unique<Form1>(session, platform);
+  }
+
+  Clock* clock_;
+  ListenPrompt* listen_;
 };
 
 // Writes `lines` as a log with CR LF line ends into `dir`, returns its path.

@@ -34,7 +34,8 @@ std::optional<PictureFormat> PictureFormatOf(const QString& path) {
   return std::nullopt;
 }
 
-bool SaveChartPicture(QWidget& group, const QString& path, PictureFormat format, QString& error) {
+bool SaveChartPicture(QWidget& group, const QString& title, const QString& path,
+                      PictureFormat format, QString& error) {
   // Drawn in memory first and written in one go, so that a failed write leaves no half picture.
   QByteArray bytes;
   QBuffer buffer(&bytes);
@@ -52,6 +53,7 @@ bool SaveChartPicture(QWidget& group, const QString& path, PictureFormat format,
   } else {
     QSvgGenerator svg;
     svg.setOutputDevice(&buffer);
+    svg.setTitle(title);
     svg.setSize(size);
     svg.setViewBox(QRect(QPoint(), size));
     QPainter painter(&svg);

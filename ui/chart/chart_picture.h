@@ -16,7 +16,9 @@ enum class PictureFormat { kPng, kSvg };
 
 // Draws `group` (the chart's group: its caption, the chart with both axes, the line and its
 // points) on white into `path`: a PNG at twice the group's pixels, or an SVG of the group's
-// size. False, with `error` set to the reason, when `path` cannot be written.
-bool SaveChartPicture(QWidget& group, const QString& path, PictureFormat format, QString& error);
+// size whose title is `title`. False, with `error` set to the reason, when `path` cannot be
+// written.
+bool SaveChartPicture(QWidget& group, const QString& title, const QString& path,
+                      PictureFormat format, QString& error);
 
 }  // namespace vesk::ui

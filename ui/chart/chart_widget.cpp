@@ -21,8 +21,10 @@
 #include <limits>
 #include <span>
 
+#include "core/frame_store.h"
 #include "core/number_text.h"
 #include "ui/chart/chart_maths.h"
+#include "ui/chart/chart_overlay.h"
 #include "ui/look/text_codec.h"
 
 namespace vesk::ui {
@@ -123,6 +125,7 @@ void ChartWidget::SetRowCount(int rows) {
   values_.assign(count, 0.0);
   labels_.Assign(count);
   zoomed_ = false;
+  cursorRow_ = 0;
   Changed(Wait::kNo);
 }
 
@@ -331,6 +334,14 @@ void ChartWidget::SetRowLabels(int first, int last, double width) {
   axisX_->setStartValue(first - 0.5);
   const int count = last - first + 1;
   auto label = [this](int i) { return labels_.At(static_cast<std::size_t>(i)); };
+  // More rows in view than there are sequence numbers: labels repeat, and "T#000" to "T#009"
+  // along a pass of 50,000 frames would read as ten frames. Each label gets its entry number
+  // beside it ("12345 T#345").
+  const bool numbered = count > kFrameSlots;
+  auto shownText = [&](int i) {
+    const QString text = FromWindows1252(label(i));
+    return numbered ? QString::number(i + 1) + u' ' + text : text;
+  };
 
   // The widest of labels at evenly spaced rows stands for all.
   const QFontMetrics metrics(axisX_->labelsFont());
@@ -338,11 +349,20 @@ void ChartWidget::SetRowLabels(int first, int last, double width) {
   const int samples = std::min(count, 64);
   for (int s = 0; s < samples; ++s) {
     const int i = first + static_cast<int>(static_cast<long long>(count) * s / samples);
-    widest = std::max(widest, metrics.horizontalAdvance(FromWindows1252(label(i))));
+    widest = std::max(widest, metrics.horizontalAdvance(shownText(i)));
   }
-  const int step = LabelStep(
-      labels_.Cells().subspan(static_cast<std::size_t>(first), static_cast<std::size_t>(count)),
-      width, widest);
+  int step = 0;
+  if (numbered) {
+    // The last entry's number is the longest. Numbered labels always differ, so the step is the
+    // one that fits, as LabelStep starts from.
+    widest = std::max(widest, metrics.horizontalAdvance(shownText(last)));
+    const int fit = std::max(1, static_cast<int>(width / (widest + kLabelGap)));
+    step = std::max(1, (count + fit - 1) / fit);
+  } else {
+    step = LabelStep(
+        labels_.Cells().subspan(static_cast<std::size_t>(first), static_cast<std::size_t>(count)),
+        width, widest);
+  }
 
   // A label is centred on its row; one that would stick out of the chart at either side (the
   // last row's, usually) is left out rather than cut off.
@@ -353,7 +373,7 @@ void ChartWidget::SetRowLabels(int first, int last, double width) {
   // without showing.
   int k = 0;
   for (int i = first; i <= last; i += step) {
-    const QString shown = FromWindows1252(label(i));
+    const QString shown = shownText(i);
     if (placed) {
       const double centre = plot.left() + (i - first + 0.5) * rowWidth;
       // Qt adds a margin around the text and rounds the label's place to a pixel.
@@ -463,6 +483,10 @@ void ChartWidget::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Home:
       ShowAllRows();
       break;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+      MoveCursor(event->key() == Qt::Key_Left ? -1 : 1);
+      break;
     default:
       QChartView::keyPressEvent(event);
       return;
@@ -483,7 +507,19 @@ void ChartWidget::focusOutEvent(QFocusEvent* event) {
 
 void ChartWidget::paintEvent(QPaintEvent* event) {
   QChartView::paintEvent(event);
+  const QRectF plot = chart_->plotArea();
+  if (series_->pointsVisible()) {
+    QList<QPointF> points = series_->points();
+    for (QPointF& point : points) point = InView(point);
+    QPainter marks(viewport());
+    DrawEdgeMarks(marks, points, plot, series_->markerSize(), series_->color());
+  }
   if (!hasFocus()) return;
+  if (cursorRow_ >= FirstRowInView() && cursorRow_ <= LastRowInView()) {
+    QPainter cursor(viewport());
+    DrawPointCursor(cursor, InView(QPointF(cursorRow_ - 1, RowValue(cursorRow_))), plot,
+                    palette().color(QPalette::Highlight));
+  }
   // A frame in the colour the style marks the focus with, as an edit box shows it.
   const QRect all = viewport()->rect();
   QPainterPath frame;

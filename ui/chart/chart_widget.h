@@ -29,7 +29,8 @@ namespace vesk::ui {
 // fits the rows in view on round steps. A drag with the left button zooms to the rows dragged
 // over; a right click or a double click returns to all rows. The chart takes the focus by Tab
 // and by click and shows a frame while it has it; then "+" and "-" zoom in and out around the
-// middle of the rows in view, and "0" or Home return to all rows.
+// middle of the rows in view, "0" or Home return to all rows, and Left and Right move a point
+// cursor. The marks of points on the plot's top and bottom edges are drawn whole.
 class ChartWidget : public QChartView, public ChartControl {
   Q_OBJECT
 
@@ -84,6 +85,16 @@ class ChartWidget : public QChartView, public ChartControl {
   // the nearest, or nothing.
   [[nodiscard]] std::optional<int> RowAt(QPoint pos) const;
 
+  // The row (from 1) of the point cursor, which Left and Right move over the rows in view while
+  // the chart has the focus; 0 before the first move and after a new row count. Each move
+  // tells the point as its tool tip does, also as the focused view's description, which a
+  // screen reader reads.
+  [[nodiscard]] int CursorRow() const { return cursorRow_; }
+
+  // A line of text under the chart group's caption, at the top of the chart (for a picture
+  // saved); empty for none, as the window shows it.
+  void SetNote(const QString& note);
+
   // Shows rows `first` to `last` (from 1), or all rows again.
   void ZoomToRows(int first, int last);
   void ShowAllRows();
@@ -124,6 +135,10 @@ class ChartWidget : public QChartView, public ChartControl {
   void DrawNoRows();
   void SetValueScale(double low, double high);
   void SetRowLabels(int first, int last, double width);
+  // Moves the point cursor `step` rows (-1 or 1) within the rows in view; from outside them it
+  // starts at their first row going right, at their last going left.
+  void MoveCursor(int step);
+  [[nodiscard]] QPointF InView(QPointF point) const;
 
   char decimalMark_;
   std::function<QString(int)> describe_;
@@ -131,6 +146,7 @@ class ChartWidget : public QChartView, public ChartControl {
   RowLabels labels_;
   int row_ = 1;
   int column_ = 1;
+  int cursorRow_ = 0;
 
   // Rows in view, 0-based; all rows when not zoomed.
   bool zoomed_ = false;

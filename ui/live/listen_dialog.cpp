@@ -49,6 +49,7 @@ ListenDialog::ListenDialog(const ListenSettings& settings, FileDialog& dialog,
   (settings.source == ListenSettings::Source::kAprsIs ? aprsIs_ : tnc_)->setChecked(true);
   address_->setObjectName(QStringLiteral("TncAddress"));
   baud_->setObjectName(QStringLiteral("Baud"));
+  baud_->setAccessibleName(QStringLiteral("Baud rate"));
   for (const int rate : TncAddress::kBauds) baud_->addItem(QString::number(rate));
   baud_->setCurrentText(settings.baud);
   server_->setObjectName(QStringLiteral("ServerAddress"));
@@ -132,6 +133,21 @@ void ListenDialog::Browse() {
   if (!chosen.isEmpty()) log_->setText(chosen);
 }
 
+// The problem is the field's description for a screen reader, and the dialog grows to show all
+// of it: the label wraps at the dialog's width, and a long path would be cut off otherwise.
+void ListenDialog::ShowProblem(QWidget* field, const QString& text) {
+  problem_->setText(text);
+  for (QWidget* other : {static_cast<QWidget*>(address_), static_cast<QWidget*>(server_),
+                         static_cast<QWidget*>(call_), static_cast<QWidget*>(filter_),
+                         static_cast<QWidget*>(log_)}) {
+    other->setAccessibleDescription(other == field ? text : QString());
+  }
+  field->setFocus();
+  layout()->activate();
+  const int needed = layout()->totalHeightForWidth(width());
+  if (needed > height()) resize(width(), needed);
+}
+
 bool ListenDialog::ServerFieldsPass() {
   std::string error;
   QLineEdit* wrong = nullptr;
@@ -143,23 +159,20 @@ bool ListenDialog::ServerFieldsPass() {
     wrong = filter_;
   }
   if (!wrong) return true;
-  problem_->setText(FromLocalBytes(error));
-  wrong->setFocus();
+  ShowProblem(wrong, FromLocalBytes(error));
   return false;
 }
 
 bool ListenDialog::LogFits() {
   if (log_->text().trimmed().isEmpty()) {
-    problem_->setText(QStringLiteral("name the log the packets heard are written to"));
-    log_->setFocus();
+    ShowProblem(log_, QStringLiteral("name the log the packets heard are written to"));
     return false;
   }
   // Told here, while the LOG can still be changed: a FIFO, a folder, a file that cannot be
   // written, a folder that does not exist.
   const std::string log = ToLocalBytes(QFileInfo(log_->text()).absoluteFilePath());
   if (const std::optional<std::string> why = LogWriteProblem(log)) {
-    problem_->setText(FromLocalBytes(log + ": " + *why));
-    log_->setFocus();
+    ShowProblem(log_, FromLocalBytes(log + ": " + *why));
     return false;
   }
   return true;
@@ -174,13 +187,11 @@ void ListenDialog::accept() {
   const std::optional<TncAddress> tnc =
       ParseTncAddress(ToLocalBytes(address_->text().trimmed()), error);
   if (!tnc) {
-    problem_->setText(FromLocalBytes(error));
-    address_->setFocus();
+    ShowProblem(address_, FromLocalBytes(error));
     return;
   }
   if (const std::optional<std::string> refused = RefusedTncText(*tnc)) {
-    problem_->setText(FromLocalBytes(*refused));
-    address_->setFocus();
+    ShowProblem(address_, FromLocalBytes(*refused));
     return;
   }
   if (LogFits()) QDialog::accept();

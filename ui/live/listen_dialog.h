@@ -53,6 +53,8 @@ class ListenDialog : public QDialog {
   bool ServerFieldsPass();
   // Whether the LOG is named and can be listened into; otherwise the problem is shown.
   bool LogFits();
+  // Shows `text` as the problem with `field`, which takes the focus.
+  void ShowProblem(QWidget* field, const QString& text);
 
   FileDialog& dialog_;
   QString folder_;

@@ -68,6 +68,7 @@ class Clock {
   virtual qint64 Milliseconds() = 0;
 };
 
+class KeptSettings;
 class ListenPrompt;
 
 struct Platform {
@@ -81,6 +82,8 @@ struct Platform {
   // The name lookup and keep-alive of a link's stream (a TNC's or a server's): the system's
   // when not given.
   const StreamOptions* linkStream = nullptr;
+  // What is remembered from one start to the next; nothing is when not given.
+  KeptSettings* settings = nullptr;
 };
 
 // The real services of the window system.

@@ -1,7 +1,9 @@
 #include "ui/small_windows/pass_summary_window.h"
 
+#include <QKeySequence>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "ui/look/twips_colours_fonts.h"
@@ -22,9 +24,15 @@ PassSummaryWindow::PassSummaryWindow(QWidget* parent)
   // Wide enough for the channel lines, tall enough for a pass with times and five channels.
   const QFontMetrics metrics(text_->font());
   resize(metrics.horizontalAdvance(QString(96, u'x')), metrics.lineSpacing() * 12);
+  for (const QKeySequence& keys :
+       {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+    connect(new QShortcut(keys, this), &QShortcut::activated, this, &QWidget::close);
+  }
 }
 
-void PassSummaryWindow::ShowSummary(const QString& text) {
+void PassSummaryWindow::ShowSummary(const QString& text, const QString& logName) {
+  setWindowTitle(logName.isEmpty() ? QStringLiteral("Pass Summary")
+                                   : QStringLiteral("Pass Summary \u2014 ") + logName);
   if (text == text_->toPlainText()) return;
   const int scrolled = text_->verticalScrollBar()->value();
   text_->setPlainText(text);
@@ -32,5 +40,15 @@ void PassSummaryWindow::ShowSummary(const QString& text) {
 }
 
 QString PassSummaryWindow::Summary() const { return text_->toPlainText(); }
+
+void PassSummaryWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  emit Shown(true);
+}
+
+void PassSummaryWindow::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  emit Shown(false);
+}
 
 }  // namespace vesk::ui

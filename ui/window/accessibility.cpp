@@ -10,6 +10,7 @@
 
 #include "ui/pane/pane_accessible.h"
 #include "ui/small_windows/form2.h"
+#include "ui/small_windows/pass_summary_window.h"
 
 namespace vesk::ui {
 namespace {
@@ -157,6 +158,10 @@ QAccessibleInterface* Factory(const QString& className, QObject* object) {
   if (className == QLatin1StringView("QWidget") && widget->isWindow() &&
       object->objectName() == QLatin1StringView("Form2")) {
     return new QAccessibleWidget(widget, QAccessible::Dialog);
+  }
+  // A plain widget is a filler to a screen reader, even where it is a window of its own.
+  if (qobject_cast<PassSummaryWindow*>(object) != nullptr && widget->isWindow()) {
+    return new QAccessibleWidget(widget, QAccessible::Window);
   }
   return nullptr;
 }

@@ -35,6 +35,7 @@
 #include "ui/look/text_codec.h"
 #include "ui/look/twips_colours_fonts.h"
 #include "ui/pane/log_pane.h"
+#include "ui/platform/kept_settings.h"
 #include "ui/small_windows/form2.h"
 #include "ui/small_windows/pass_summary_window.h"
 #include "ui/window/form1_layout.h"
@@ -86,7 +87,9 @@ Form1::Form1(DecoderSession& session, const Platform& platform, QWidget* parent)
   SetAccessibleNames();
   setAcceptDrops(true);
   if (!platform_.clock) platform_.clock = &SteadyClock();
+  if (!platform_.settings) platform_.settings = &NothingKept();
   dialogFolder_ = QDir::currentPath();
+  TakeKeptSettings();
 
   // Fixed size: the client area below the menu bar is exactly the layout's. Set before the
   // window exists, so that no platform window has to change its size limits afterwards.
@@ -133,6 +136,8 @@ void Form1::SetAccessibleNames() {
   ui_.bit1Message->setAccessibleName(QStringLiteral("Message of status bit 1"));
   ui_.bit3Message->setAccessibleName(QStringLiteral("Message of status bit 3"));
   ui_.chart->setAccessibleName(QStringLiteral("Chart of the selected channel over the frames"));
+  // The part of it that takes the focus, which a screen reader names when it does.
+  ui_.chart->viewport()->setAccessibleName(ui_.chart->accessibleName());
   ui_.logPane->setAccessibleName(QStringLiteral("Log pane: the tagged lines of the log"));
   ui_.statusLine->setAccessibleName(QStringLiteral("Status line"));
   ui_.telemetryGroup->setAccessibleName(QStringLiteral("Telemetry"));
@@ -163,6 +168,7 @@ void Form1::ConnectCommands() {
   connect(ui_.writeTlmFile, &QAction::triggered, this,
           [this] { ToggleSwitch(ui_.writeTlmFile, session_.WriteTLMFile); });
   connect(ui_.followLog, &QAction::triggered, this, &Form1::ToggleFollowing);
+  connect(ui_.sourceCall, &QAction::triggered, this, &Form1::SourceCallCommand);
   connect(ui_.info, &QAction::triggered, this, &Form1::InfoCommand);
 }
 
@@ -234,6 +240,7 @@ std::uint64_t Form1::BeginOpen(const QString& path, bool newestFirst) {
   InitChannels();
   ShowStatus(path, {path});
   dialogFolder_ = QFileInfo(path).absolutePath();
+  platform_.settings->SetText(KeptSettings::Key::kLogFolder, dialogFolder_);
   runPath_ = path;
   return live_.BeginOpen(newestFirst);
 }
@@ -409,19 +416,29 @@ QString Form1::PointDescription(int row) const {
 }
 
 void Form1::PassChanged() {
-  const bool frames = session_.frameList.Count() > 0;
-  ui_.passSummary->setEnabled(frames);
-  ui_.saveChart->setEnabled(frames);
-  if (summary_ && summary_->isVisible()) {
-    summary_->ShowSummary(FromWindows1252(
-        PassSummaryText(session_.passTally, session_.channels, session_.decimalMark)));
-  }
+  ui_.saveChart->setEnabled(session_.frameList.Count() > 0);
+  if (summary_ && summary_->isVisible()) ShowPassSummary();
+}
+
+// The summary of the latest run's frames so far, or that there is none yet (before the first
+// run, or listening before its first frame).
+void Form1::ShowPassSummary() {
+  const QString text = session_.passTally.Heard() == 0
+                           ? QStringLiteral("nothing heard yet")
+                           : FromWindows1252(PassSummaryText(session_.passTally, session_.channels,
+                                                             session_.decimalMark));
+  summary_->ShowSummary(text, QFileInfo(runPath_).fileName());
 }
 
 void Form1::PassSummaryCommand() {
-  if (!summary_) summary_ = new PassSummaryWindow(this);
-  summary_->ShowSummary(FromWindows1252(
-      PassSummaryText(session_.passTally, session_.channels, session_.decimalMark)));
+  if (!summary_) {
+    summary_ = new PassSummaryWindow(this);
+    // A tool tip shows only in the active window: pointing at the chart while the summary is
+    // the active one would tell nothing.
+    connect(summary_, &PassSummaryWindow::Shown, this,
+            [this](bool shown) { setAttribute(Qt::WA_AlwaysShowToolTips, shown); });
+  }
+  ShowPassSummary();
   summary_->show();
   summary_->raise();
   summary_->activateWindow();
@@ -439,7 +456,29 @@ void Form1::SaveChartCommand() {
   const QString chosen = platform_.dialog->Show(settings, this);
   if (chosen.isEmpty()) return;
   QString error;
-  if (!SaveChart(chosen, error)) ShowStatus(chosen + QStringLiteral(": ") + error, {chosen});
+  if (SaveChart(chosen, error)) {
+    ShowStatus(QStringLiteral("chart saved as ") + chosen, {chosen});
+  } else {
+    ShowStatus(chosen + QStringLiteral(": ") + error, {chosen});
+  }
+}
+
+// "pass.txt, 2026-12-24T09:00:00Z to 2026-12-24T09:10:30Z": the log, and the first and the
+// last time heard among the rows in view, when any is known.
+QString Form1::ChartNote() const {
+  QString note = QFileInfo(runPath_).fileName();
+  const FrameList& list = session_.frameList;
+  const auto first = static_cast<std::size_t>(std::max(ui_.chart->FirstRowInView(), 1) - 1);
+  const std::size_t end =
+      std::min(static_cast<std::size_t>(std::max(ui_.chart->LastRowInView(), 0)), list.Count());
+  std::size_t from = first;
+  while (from < end && !list.HeardAt(from).Known()) ++from;
+  if (from == end) return note;
+  std::size_t to = end - 1;
+  while (!list.HeardAt(to).Known()) --to;
+  note += QStringLiteral(", ") + FromLocalBytes(HeardTimeText(list.HeardAt(from)));
+  if (to != from) note += QStringLiteral(" to ") + FromLocalBytes(HeardTimeText(list.HeardAt(to)));
+  return note;
 }
 
 bool Form1::SaveChart(const QString& path, QString& error) {
@@ -449,7 +488,12 @@ bool Form1::SaveChart(const QString& path, QString& error) {
     return false;
   }
   ui_.chart->Redraw();
-  return SaveChartPicture(*ui_.chartGroup, path, *format, error);
+  // The picture says which log and when, under the caption; the window does not show it.
+  ui_.chart->SetNote(ChartNote());
+  const bool saved =
+      SaveChartPicture(*ui_.chartGroup, ui_.chartGroup->title().trimmed(), path, *format, error);
+  ui_.chart->SetNote(QString());
+  return saved;
 }
 
 void Form1::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }

@@ -163,12 +163,19 @@ class Form1 : public QMainWindow, public RunObserver {
   // The stream options the platform gives the links (the tests' lookup), or the system's.
   [[nodiscard]] StreamOptions StreamOptionsGiven() const;
   void StopListeningCommand();
-  // The pass at a glance: the summary window and the chart saved as a picture, enabled once the
-  // run has frames; the summary is kept current.
+  // The settings kept from the last start: the Listen dialog's fields, the source call and the
+  // open dialog's folder. And the command that sets the source call.
+  void TakeKeptSettings();
+  void KeepListenSettings();
+  void SourceCallCommand();
+  // The pass at a glance: the summary window, kept current, and the chart saved as a picture,
+  // enabled once the run has frames.
   void PassChanged();
   [[nodiscard]] QString PointDescription(int row) const;
+  void ShowPassSummary();
   void PassSummaryCommand();
   void SaveChartCommand();
+  [[nodiscard]] QString ChartNote() const;
   DecoderSession& session_;
   Platform platform_;
   DiskSideFiles sideFiles_;

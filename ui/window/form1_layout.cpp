@@ -157,8 +157,8 @@ void BuildMenus(QMainWindow& window, Form1Controls& c) {
   c.openTextFile = file->addAction(QStringLiteral("&Open Text File"));
   c.openTextFile->setObjectName(QStringLiteral("MenuTextFileOpen"));
   c.openTextFile->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-  // Beyond the layout's two items: listening to a TNC or the network, and the pass at a glance,
-  // enabled once a run has frames.
+  // Beyond the layout's two items: listening to a TNC or the network, and the pass at a glance
+  // (the chart saved once a run has frames).
   c.listen = file->addAction(QStringLiteral("&Listen\u2026"));
   c.listen->setObjectName(QStringLiteral("MenuListen"));
   c.stopListening = file->addAction(QStringLiteral("Stop Lis&tening"));
@@ -168,7 +168,7 @@ void BuildMenus(QMainWindow& window, Form1Controls& c) {
   c.passSummary->setObjectName(QStringLiteral("MenuPassSummary"));
   c.saveChart = file->addAction(QStringLiteral("Save &Chart\u2026"));
   c.saveChart->setObjectName(QStringLiteral("MenuSaveChart"));
-  for (QAction* item : {c.passSummary, c.saveChart}) item->setEnabled(false);
+  c.saveChart->setEnabled(false);
   c.fileExit = file->addAction(QStringLiteral("E&xit"));
   c.fileExit->setObjectName(QStringLiteral("MenuFileExit"));
   c.fileExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -188,6 +188,9 @@ void BuildMenus(QMainWindow& window, Form1Controls& c) {
   c.followLog->setObjectName(QStringLiteral("FollowLog"));
   c.followLog->setCheckable(true);
   c.followLog->setChecked(false);
+  // Kept from one start to the next, unlike the switches.
+  c.sourceCall = settings->addAction(QStringLiteral("Source &Call\u2026"));
+  c.sourceCall->setObjectName(QStringLiteral("MenuSourceCall"));
 
   // A title without items: a command of its own on the menu bar.
   c.info = bar->addAction(QStringLiteral("&Info"));

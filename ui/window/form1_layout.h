@@ -57,7 +57,8 @@ struct Form1Controls {
   QAction* writeRawFile = nullptr;
   QAction* writeTlmFile = nullptr;
   QAction* followLog = nullptr;
-  QAction* info = nullptr;  // MnuInfo
+  QAction* sourceCall = nullptr;  // MenuSourceCall
+  QAction* info = nullptr;        // MnuInfo
 };
 
 // Builds the window's layout on `window`: a client area of the layout's size with every control

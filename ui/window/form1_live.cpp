@@ -155,6 +155,12 @@ QString Form1::Listen(const QString& address, const QString& baud, const QString
   if (const std::optional<std::string> refused = RefusedTncText(*tnc)) {
     return FromLocalBytes(*refused);
   }
+  // The dialog offers them next time, also after a restart, and also when --kiss gave them.
+  listenSettings_.source = ListenSettings::Source::kTnc;
+  listenSettings_.address = address;
+  listenSettings_.baud = baud;
+  listenSettings_.log = log;
+  KeepListenSettings();
   ListenThrough(std::make_unique<KissLink>(*tnc, StreamOptionsGiven()), log);
   return {};
 }
@@ -168,6 +174,12 @@ QString Form1::ListenToServer(const QString& server, const QString& call, const 
   if (!address || !ValidCall(callBytes, error) || !ValidFilter(filterBytes, error)) {
     return FromLocalBytes(error);
   }
+  listenSettings_.source = ListenSettings::Source::kAprsIs;
+  listenSettings_.server = server;
+  listenSettings_.call = call;
+  listenSettings_.filter = filter;
+  listenSettings_.log = log;
+  KeepListenSettings();
   ListenThrough(std::make_unique<AprsIsLink>(AprsIsLogin{*address, callBytes, filterBytes},
                                              StreamOptionsGiven()),
                 log);
@@ -182,8 +194,10 @@ void Form1::ListenThrough(std::unique_ptr<PacketLink> link, const QString& log) 
   const QString path = QFileInfo(log).absoluteFilePath();
 
   // As an open command: another run, a new status line, the channels labelled afresh. The LOG
-  // so far ends by showing its newest frame, which is then followed.
+  // so far ends by showing its newest frame, which is then followed. Until then no frame is
+  // shown: the previous log's would look like one heard.
   const std::uint64_t open = BeginOpen(path, true);
+  frameView_->Clear();
   auto run = std::make_unique<FollowedRun>(session_, Observers(), sideFiles_);
   auto* listener = new TncListener(std::move(link), session_.SelectedPath, *run, this);
   const RunOutcome outcome = listener->Start();

@@ -16,12 +16,26 @@ void SetLineText(QLineEdit* box, const QString& text) {
 
 FrameView::FrameView(const DecoderSession& session, const Form1Controls& controls)
     : session_(session), controls_(controls) {
+  DescribeNoFrame();
+}
+
+void FrameView::DescribeNoFrame() {
   for (std::size_t k = 0; k < controls_.lamps.size(); ++k) {
     Shape* lamp = controls_.lamps[k];
     lamp->setAccessibleName(QStringLiteral("status bit %1").arg(k + 1));
     lamp->setAccessibleDescription(QStringLiteral("no frame shown yet"));
     lamp->setToolTip(QStringLiteral("status bit %1: no frame shown yet").arg(k + 1));
   }
+}
+
+void FrameView::Clear() {
+  for (QLineEdit* box : controls_.channelValues) box->clear();
+  for (Shape* lamp : controls_.lamps) lamp->SetFillColor(Qt::black);
+  DescribeNoFrame();
+  controls_.bit1Message->clear();
+  controls_.bit3Message->clear();
+  controls_.reportAndMode[0]->clear();
+  controls_.frameCounter->SetFittedText(QString());
 }
 
 // Says in words what the lamp's colour says, for those who cannot tell red from green and for

@@ -27,8 +27,12 @@ class FrameView {
   void ShowCounter(std::size_t index, std::size_t count);
   // Shows the frame store's slot `seq`; nothing happens outside 0 to 999.
   void ShowFrame(std::int64_t seq);
+  // Shows no frame, as before the first run: the values, the messages, the report text and the
+  // counter empty, the lamps black and named as having no frame.
+  void Clear();
 
  private:
+  void DescribeNoFrame();
   void DescribeLamp(std::size_t k, std::optional<char> bit, bool off);
 
   const DecoderSession& session_;

@@ -44,7 +44,8 @@ class ChartPictureTest : public QObject {
     auto* group = w.Find<QGroupBox>("Frame1");
     QString error;
     const QString path = dir.filePath("pass-channel1.png");
-    QVERIFY2(SaveChartPicture(*group, path, PictureFormat::kPng, error), qPrintable(error));
+    QVERIFY2(SaveChartPicture(*group, QString(), path, PictureFormat::kPng, error),
+             qPrintable(error));
     const QImage image(path);
     QCOMPARE(image.size(), group->size() * 2);
     QVERIFY(image.width() >= 1234 && image.height() >= 530);
@@ -82,20 +83,28 @@ class ChartPictureTest : public QObject {
     w.Open(test::WriteLog(dir, "pass.txt", test::ThreeFrames()));
     QString error;
     const QString path = dir.filePath("chart.svg");
-    QVERIFY(SaveChartPicture(*w.Find<QGroupBox>("Frame1"), path, PictureFormat::kSvg, error));
+    const QString caption = QStringLiteral("Channel #1   Bus Voltage           Unit: V");
+    QVERIFY(
+        SaveChartPicture(*w.Find<QGroupBox>("Frame1"), caption, path, PictureFormat::kSvg, error));
     QXmlStreamReader xml(test::ReadAll(path));
     QVERIFY(xml.readNextStartElement());
     QCOMPARE(xml.name().toString(), QStringLiteral("svg"));
-    while (!xml.atEnd()) xml.readNext();
+    QString title;
+    while (!xml.atEnd()) {
+      if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"title") {
+        title = xml.readElementText();
+      }
+    }
     QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QCOMPARE(title, caption);
   }
 
   void anUnwritablePathSaysWhy() {
     QTemporaryDir dir;
     test::Window w;
     QString error;
-    QVERIFY(!SaveChartPicture(*w.Find<QGroupBox>("Frame1"), dir.filePath("no/such/chart.png"),
-                              PictureFormat::kPng, error));
+    QVERIFY(!SaveChartPicture(*w.Find<QGroupBox>("Frame1"), QString(),
+                              dir.filePath("no/such/chart.png"), PictureFormat::kPng, error));
     QVERIFY(!error.isEmpty());
   }
 };

@@ -282,7 +282,7 @@ class ChartWidgetTest : public QObject {
   }
 
   // Sequence numbers wrap at 1000; with 250,000 rows the label step was a multiple of 1000 and
-  // every label read "T#000".
+  // every label read "T#000". (Labels of so many rows now carry their entry numbers as well.)
   void periodicLabelsStillDiffer() {
     ChartWidget chart('.');
     Fill(chart, std::vector<double>(250000, 1.0), [](std::size_t i) {
@@ -294,7 +294,7 @@ class ChartWidgetTest : public QObject {
       chart.ZoomToRows(1, 250000);  // a change: redrawn for the new width
       chart.Redraw();
       const auto labels = chart.AxisLabels();
-      QVERIFY(labels.size() >= 3);
+      QVERIFY2(labels.size() >= 2, qPrintable(QString::number(width)));
       for (qsizetype i = 1; i < labels.size(); ++i) {
         QVERIFY2(labels[i].second != labels[i - 1].second,
                  qPrintable(QStringLiteral("%1 px: %2").arg(width).arg(labels[i].second)));

@@ -23,6 +23,7 @@
 #include "tests/live/frames.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/live/listen_dialog.h"
+#include "ui/look/controls.h"
 
 namespace vesk::ui {
 
@@ -73,10 +74,19 @@ class ListenTest : public QObject {
     address->setText(QStringLiteral("/dev/ttyUSB0"));
     QVERIFY(baud->isEnabled());
 
+    QCOMPARE(baud->accessibleName(), QStringLiteral("Baud rate"));
+
+    // The problem is the address field's description for a screen reader.
+    auto* problem = dialog.findChild<QLabel*>("ListenProblem");
     address->setText(QStringLiteral("localhost:99999"));
     dialog.accept();
     QCOMPARE(dialog.result(), int(QDialog::Rejected));  // still open
-    QVERIFY(!dialog.findChild<QLabel*>("ListenProblem")->text().isEmpty());
+    QVERIFY(!problem->text().isEmpty());
+    QCOMPARE(address->accessibleDescription(), problem->text());
+
+    // A host without a port is the software modem's usual port.
+    address->setText(QStringLiteral("localhost"));
+    QCOMPARE(dialog.Settings().address, QStringLiteral("localhost"));
 
     // A path that is no serial device is refused before the dialog closes.
     address->setText(QStringLiteral("/dev/null"));
@@ -89,6 +99,31 @@ class ListenTest : public QObject {
     dialog.findChild<QPushButton*>("Browse")->click();
     QCOMPARE(files.shown.back().Action, 2);  // a save dialog: the LOG may not exist yet
     QCOMPARE(dialog.Settings().log, QStringLiteral("/logs/pass.txt"));
+  }
+
+  // A problem longer than the dialog is wide wraps, and the dialog grows to show all of it.
+  void theDialogGrowsForALongProblem() {
+    QTemporaryDir dir;
+    test::FakeDialog files;
+    ListenDialog dialog(ListenSettings{}, files, dir.path());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const int before = dialog.height();
+    const QString deep =
+        dir.filePath(QStringLiteral("a-folder-that-is-not-there/and-another-one-below-it/and-a-"
+                                    "third-with-a-long-name/vesk-2026-12-24.txt"));
+    auto* log = dialog.findChild<QLineEdit*>("ListenLog");
+    log->setText(deep);
+    dialog.accept();
+    auto* problem = dialog.findChild<QLabel*>("ListenProblem");
+    QCOMPARE(problem->text(), deep + QStringLiteral(": No such file or directory"));
+    QCOMPARE(log->accessibleDescription(), problem->text());
+    QTRY_VERIFY(dialog.height() > before);
+    const QRect needed = problem->fontMetrics().boundingRect(
+        QRect(0, 0, problem->contentsRect().width(), 10000), Qt::TextWordWrap, problem->text());
+    QVERIFY2(needed.width() <= problem->contentsRect().width(), "cut off at the right");
+    QVERIFY2(needed.height() <= problem->contentsRect().height(), "cut off at the bottom");
+    QVERIFY(problem->geometry().bottom() < dialog.height());
   }
 
   void theDialogOffersTheNetworksServerWithItsOwnFields() {
@@ -270,6 +305,32 @@ class ListenTest : public QObject {
     QCOMPARE(combo->count(), 3);
   }
 
+  // The previous log's frame would look like one heard: listening shows none until its first.
+  void listeningShowsNoFrameUntilItsFirst() {
+    QTcpServer tnc;
+    QVERIFY(tnc.listen(QHostAddress::LocalHost));
+    QTemporaryDir dir;
+    Window w;
+    w.Open(test::WriteLog(dir, "pass.txt", test::ThreeFrames()));
+    QCOMPARE(w.Text("Text2"), QStringLiteral("#1/3"));
+    QCOMPARE(w.form->Listen(QStringLiteral("127.0.0.1:%1").arg(tnc.serverPort()),
+                            QStringLiteral("9600"), dir.filePath("vesk.txt")),
+             QString());
+    const QStringList emptied = {"Text1(0)", "Text1(1)", "Text1(2)", "Text1(3)", "Text1(4)",
+                                 "Text3(0)", "Text2",    "Text5",    "Text6"};
+    for (const QString& box : emptied) QVERIFY2(w.Text(box).isEmpty(), qPrintable(box));
+    for (int k = 1; k <= 8; ++k) {
+      auto* lamp = w.Find<Shape>(QStringLiteral("Shape%1").arg(k));
+      QCOMPARE(lamp->FillColor(), QColor(Qt::black));
+      QCOMPARE(lamp->accessibleDescription(), QStringLiteral("no frame shown yet"));
+    }
+    QTRY_VERIFY(tnc.hasPendingConnections());
+    tnc.nextPendingConnection()->write(Packet(7));
+    QTRY_COMPARE(w.Text("Text2"), QStringLiteral("#1/1"));
+    QCOMPARE(w.Text("Text3(0)"), QStringLiteral("T#007,125,040,030,010,100,10100000"));
+    QCOMPARE(w.Find<Shape>("Shape1")->FillColor(), QColor(Qt::green));
+  }
+
   // The network's server through the dialog: the status names the server once it has answered
   // the login, each packet it sends is a frame, and a refused login ends listening with the
   // server's words.
@@ -320,7 +381,7 @@ class ListenTest : public QObject {
 
   void aBadAddressIsAUsageError() {
     Window w;
-    QVERIFY(!w.form->Listen(QStringLiteral("localhost"), QStringLiteral("9600"), "x").isEmpty());
+    QVERIFY(!w.form->Listen(QStringLiteral("localhost:"), QStringLiteral("9600"), "x").isEmpty());
     QVERIFY(!w.form->Listen(QStringLiteral("/dev/ttyS0"), QStringLiteral("300"), "x").isEmpty());
     QVERIFY(!w.form->ListenToServer("localhost:0", "N0TEST", "b/VESK*", "x").isEmpty());
     QVERIFY(!w.form->ListenToServer("localhost", "", "b/VESK*", "x").isEmpty());

@@ -127,7 +127,8 @@ class AccessibilityTest : public QObject {
   }
 
   // Every widget that can take the focus, shown or not (the selector's drop-down list), has a
-  // name to be read by; a part that hands its focus on is read as its whole.
+  // name to be read by; also a part that hands its focus on to its whole (the chart's view),
+  // which a screen reader is told is focused too.
   void noFocusableWidgetWithoutAName_data() {
     QTest::addColumn<QString>("window");
     QTest::newRow("main window") << "Form1";
@@ -142,7 +143,7 @@ class AccessibilityTest : public QObject {
     QStringList unnamed;
     int focusable = 0;
     for (QWidget* widget : top->findChildren<QWidget*>()) {
-      if (widget->focusPolicy() == Qt::NoFocus || widget->focusProxy() != nullptr) continue;
+      if (widget->focusPolicy() == Qt::NoFocus) continue;
       ++focusable;
       if (Interface(widget)->text(QAccessible::Name).trimmed().isEmpty()) {
         unnamed << widget->objectName() + u' ' + widget->metaObject()->className();

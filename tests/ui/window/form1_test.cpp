@@ -92,7 +92,8 @@ class Form1Test : public QObject {
     QVERIFY(!w.Action("MnuInfo")->menu());
     QStringList settings;
     for (QAction* item : w.Find<QMenu>("MnuSettings")->actions()) settings << item->objectName();
-    QCOMPARE(settings, QStringList({"WriteRawFile", "WriteTLMFile", "FollowLog"}));
+    QCOMPARE(settings,
+             QStringList({"WriteRawFile", "WriteTLMFile", "FollowLog", "MenuSourceCall"}));
     QCOMPARE(w.Action("MenuTextFileOpen")->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
     QCOMPARE(w.Action("MenuFileExit")->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
 
