@@ -47,6 +47,7 @@ package: build
 bench: build
 	bench/run.sh $(BUILD)
 	bench/archive.sh $(BUILD)
+	bench/shared_archive.sh $(BUILD)
 	bench/ui/ui_bench.sh $(BUILD)
 	bench/ui/archive_window_bench.sh $(BUILD)
 

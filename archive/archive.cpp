@@ -6,44 +6,14 @@
 #include <map>
 #include <utility>
 
+#include "archive/pass_builder.h"
+
 namespace vesk {
 namespace {
 
 constexpr std::int64_t kDayMs = 86400000;
 
 std::int64_t DayStart(std::int64_t ms) { return ms - ((ms % kDayMs) + kDayMs) % kDayMs; }
-
-// Makes the figures of one pass from its frames in pass order, as the pass summary makes them.
-class PassBuilder {
- public:
-  explicit PassBuilder(std::string station) : station_(std::move(station)) {}
-
-  void Add(const StoredFrame& frame) {
-    tally_.Add(frame.label, frame.values, frame.heard, frame.damaged);
-  }
-
-  [[nodiscard]] PassFigures Figures() const {
-    PassFigures figures;
-    figures.station = station_;
-    figures.first = tally_.First();
-    figures.last = tally_.Last();
-    figures.heard = tally_.Heard();
-    figures.missed = tally_.Missed();
-    figures.repeated = tally_.Repeated();
-    figures.outOfOrder = tally_.OutOfOrder();
-    figures.notNumbered = tally_.NotNumbered();
-    figures.damaged = tally_.Damaged();
-    figures.lossTenthsPercent = tally_.LossTenthsPercent();
-    for (int ch = 0; ch < kChannelCount; ++ch) {
-      figures.channels[static_cast<std::size_t>(ch)] = tally_.Channel(ch);
-    }
-    return figures;
-  }
-
- private:
-  std::string station_;
-  PassTally tally_;
-};
 
 constexpr std::int64_t kUsualGapMs = std::int64_t{kDefaultPassGapMinutes} * 60000;
 
@@ -106,15 +76,13 @@ bool ForEachPassFrame(ArchiveStore& store, const ArchiveQuery& query, const std:
 
 }  // namespace
 
-void ArchiveWriter::StartRun() {
+void ArrivalNumbering::Reset() {
   seen_.clear();
   seen_.reserve(1 << 16);
   stations_.clear();
-  counts_ = {};
 }
 
-void ArchiveWriter::Add(ArchiveRow row) {
-  if (!error_.empty()) return;
+Arrival ArrivalNumbering::Number(ArchiveRow row) {
   Arrival arrival;
   arrival.digest = DigestOfLine(row.line);
   const auto station = std::find(stations_.begin(), stations_.end(), row.station);
@@ -122,7 +90,17 @@ void ArchiveWriter::Add(ArchiveRow row) {
   if (station == stations_.end()) stations_.push_back(row.station);
   arrival.occurrence = seen_[{arrival.digest, row.heard.Milliseconds(), stationIndex}]++;
   arrival.row = std::move(row);
-  pending_.push_back(std::move(arrival));
+  return arrival;
+}
+
+void ArchiveWriter::StartRun() {
+  numbering_.Reset();
+  counts_ = {};
+}
+
+void ArchiveWriter::Add(ArchiveRow row) {
+  if (!error_.empty()) return;
+  pending_.push_back(numbering_.Number(std::move(row)));
   if (pending_.size() >= batchFrames_) StorePending();
 }
 

@@ -19,6 +19,32 @@ namespace vesk {
 // of the log's frames from the archive, and running the log again brings them back.
 inline constexpr std::size_t kArchiveBatchFrames = 10000;
 
+// Numbers the arrivals of a run: how many arrivals of the same station, instant and line came
+// before each in the run, which makes the arrival's key with the other three.
+class ArrivalNumbering {
+ public:
+  void Reset();
+  [[nodiscard]] Arrival Number(ArchiveRow row);
+
+ private:
+  // The station by its place in `stations_`, the run's stations (mostly one).
+  struct Seen {
+    LineDigest digest;
+    std::int64_t ms;
+    std::size_t station;
+    bool operator==(const Seen&) const = default;
+  };
+  struct SeenHash {
+    std::size_t operator()(const Seen& key) const {
+      std::size_t hash;
+      std::memcpy(&hash, key.digest.data(), sizeof hash);  // the digest is spread already
+      return hash ^ static_cast<std::size_t>(key.ms) ^ key.station;
+    }
+  };
+  std::unordered_map<Seen, std::uint32_t, SeenHash> seen_;
+  std::vector<std::string> stations_;
+};
+
 // Writes the rows of runs into a store, in transactions of at most kArchiveBatchFrames rows,
 // and counts what was new. Once a write fails the writer takes no further rows, like a side
 // file that failed: the run goes on without it, and Error() says why.
@@ -44,23 +70,7 @@ class ArchiveWriter : public ArchiveRowSink {
   ArchiveStore& store_;
   std::size_t batchFrames_;
   std::vector<Arrival> pending_;
-  // How many arrivals of each station, instant and line the run has brought so far; the
-  // station by its place in `stations_`, the run's stations (mostly one).
-  struct Seen {
-    LineDigest digest;
-    std::int64_t ms;
-    std::size_t station;
-    bool operator==(const Seen&) const = default;
-  };
-  struct SeenHash {
-    std::size_t operator()(const Seen& key) const {
-      std::size_t hash;
-      std::memcpy(&hash, key.digest.data(), sizeof hash);  // the digest is spread already
-      return hash ^ static_cast<std::size_t>(key.ms) ^ key.station;
-    }
-  };
-  std::unordered_map<Seen, std::uint32_t, SeenHash> seen_;
-  std::vector<std::string> stations_;
+  ArrivalNumbering numbering_;
   StoreCounts counts_;
   std::string error_;
   bool storedSinceRefresh_ = false;

@@ -25,7 +25,9 @@ struct ArchiveRow {
   bool damaged = false;
 };
 
-// Where a run's rows go: an ArchiveWriter, or a queue to one on another thread.
+// Where a run's rows go: an ArchiveWriter, a queue to one on another thread, or a server's
+// writer that holds them while the server is away. StartRun when a run starts, each frame's
+// row, Commit after each look (following, listening) and at the end.
 class ArchiveRowSink {
  public:
   virtual ~ArchiveRowSink() = default;

@@ -43,11 +43,14 @@ struct StoredFrame {
   std::string_view label;
   std::array<float, kChannelCount> values{};
   bool damaged = false;
-  // Filled only by ScanRange:
+  // Filled only by ScanRange and ScanStationRange:
   std::string_view source;
   std::uint64_t lineNumber = 0;
   std::string_view line;
   std::string_view statusBits;
+  // Filled only by ScanStationRange: the order stored, which orders the arrivals of one
+  // instant.
+  std::int64_t stored = 0;
 };
 
 // Milliseconds since 1970-01-01T00:00:00Z; `from` inclusive, `to` exclusive, none: no bound.
@@ -111,6 +114,12 @@ class ArchiveStore {
   // time, then station name, then the order stored.
   virtual bool ScanRange(const TimeRange& range, const std::optional<std::string>& station,
                          const FrameVisitor& each, std::string& error) = 0;
+
+  // The frames of `station` heard in `range` with all their fields, by heard time; the arrivals
+  // of one instant in any order, their `stored` giving the order they were stored. What the
+  // passes merged across stations read, a station and a span at a time, in key order.
+  virtual bool ScanStationRange(const std::string& station, const TimeRange& range,
+                                const FrameVisitor& each, std::string& error) = 0;
 
   // The passes at the usual gap, kept beside the frames so that listing them reads no frame.
   // Store marks the span of each station's new frames dirty in its own transaction; a writer

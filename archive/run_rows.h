@@ -16,10 +16,10 @@ struct ArchiveSettings {
 };
 
 // The glue between a run and the archive: turns each frame the run adds into a row for
-// `writer` (the archive's writer, or a queue to it), and commits when the run finishes. The
-// row's station is the one the line names (a gateway's construct in its path), else the
-// configured one; its source the log's absolute path or the link's address. A frame without an
-// instant to keep it at (no time, or a clock time without a clock zone) is left out and counted.
+// `writer`, and commits when the run finishes. The row's station is the one the line names (a
+// gateway's construct in its path), else the configured one; its source the log's absolute
+// path or the link's address. A frame without an instant to keep it at (no time, or a clock
+// time without a clock zone) is left out and counted.
 class ArchiveRunObserver : public RunObserver {
  public:
   // `writer` must outlive the observer.

@@ -189,6 +189,7 @@ SqliteStore::~SqliteStore() {
   scanStation_.reset();
   latestBefore_.reset();
   scanRange_.reset();
+  scanStationRange_.reset();
   markDirty_.reset();
   dirtySpans_.reset();
   stationDirty_.reset();
@@ -371,6 +372,12 @@ bool SqliteStore::Prepare(Mode mode, std::string& error) {
                "JOIN station s ON s.id = f.station_id JOIN source src ON src.id = f.source_id "
                "WHERE f.heard_ms >= ?1 AND f.heard_ms < ?2 AND (?3 IS NULL OR s.name = ?3) "
                "ORDER BY f.heard_ms, s.name, f.stored");
+  scanStationRange_ = std::make_unique<Statement>(
+      db_,
+      std::string("SELECT f.heard_ms, f.fraction, f.label, f.damaged, ") + kValueColumns +
+          ", src.name, f.line_number, f.line, f.status_bits, f.stored FROM frame f JOIN source "
+          "src ON src.id = f.source_id WHERE f.station_id = (SELECT id FROM station WHERE "
+          "name = ?1) AND f.heard_ms >= ?2 AND f.heard_ms < ?3 ORDER BY f.heard_ms");
   constexpr char kStationId[] = "(SELECT id FROM station WHERE name = ?1)";
   markDirty_ = std::make_unique<Statement>(db_, "INSERT INTO dirty VALUES (?1, ?2, ?3)");
   dirtySpans_ = std::make_unique<Statement>(
@@ -394,12 +401,12 @@ bool SqliteStore::Prepare(Mode mode, std::string& error) {
   clearDirty_ = std::make_unique<Statement>(
       db_, std::string("DELETE FROM dirty WHERE station_id = ") + kStationId);
   for (Statement* statement :
-       {markDirty_.get(),    dirtySpans_.get(),    stationDirty_.get(),  cachedPasses_.get(),
-        deletePasses_.get(), insertPass_.get(),    clearDirty_.get(),    begin_.get(),
-        commit_.get(),       rollback_.get(),      insertFrame_.get(),   readCounter_.get(),
-        writeCounter_.get(), insertStation_.get(), selectStation_.get(), insertSource_.get(),
-        selectSource_.get(), stations_.get(),      scanStation_.get(),   latestBefore_.get(),
-        scanRange_.get()}) {
+       {markDirty_.get(),    dirtySpans_.get(),      stationDirty_.get(),  cachedPasses_.get(),
+        deletePasses_.get(), insertPass_.get(),      clearDirty_.get(),    begin_.get(),
+        commit_.get(),       rollback_.get(),        insertFrame_.get(),   readCounter_.get(),
+        writeCounter_.get(), insertStation_.get(),   selectStation_.get(), insertSource_.get(),
+        selectSource_.get(), stations_.get(),        scanStation_.get(),   latestBefore_.get(),
+        scanRange_.get(),    scanStationRange_.get()}) {
     if (!statement->Valid()) {
       error = Reason();
       return false;
@@ -663,6 +670,37 @@ bool SqliteStore::ScanRange(const TimeRange& range, const std::optional<std::str
     frame.lineNumber = static_cast<std::uint64_t>(sqlite3_column_int64(row, 11));
     frame.line = Text(row, 12);
     frame.statusBits = Text(row, 13);
+    if (!each(frame)) {
+      rc = SQLITE_DONE;
+      break;
+    }
+  }
+  scan.Reset();
+  if (rc != SQLITE_DONE) {
+    error = Reason();
+    return false;
+  }
+  return true;
+}
+
+bool SqliteStore::ScanStationRange(const std::string& station, const TimeRange& range,
+                                   const FrameVisitor& each, std::string& error) {
+  if (empty_) return true;
+  Statement& scan = *scanStationRange_;
+  scan.BindText(1, station);
+  scan.Bind(2, range.fromMs.value_or(INT64_MIN));
+  scan.Bind(3, range.toMs.value_or(INT64_MAX));
+  StoredFrame frame;
+  frame.station = station;
+  int rc;
+  while ((rc = scan.Step()) == SQLITE_ROW) {
+    sqlite3_stmt* row = scan.Get();
+    ReadFrame(row, frame);
+    frame.source = Text(row, 9);
+    frame.lineNumber = static_cast<std::uint64_t>(sqlite3_column_int64(row, 10));
+    frame.line = Text(row, 11);
+    frame.statusBits = Text(row, 12);
+    frame.stored = sqlite3_column_int64(row, 13);
     if (!each(frame)) {
       rc = SQLITE_DONE;
       break;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "archive/sqlite_store.h"
+#include "archive/archive_open.h"
 #include "cli/csv_rows.h"
 #include "core/heard_time.h"
 #include "core/number_text.h"
@@ -56,11 +56,41 @@ int ReadFailed(std::FILE* err, const std::string& archive, const std::string& er
 
 }  // namespace
 
+namespace {
+
+// Lines of cells, the first `left` read from the left, the others lined up on their right.
+std::string Aligned(const std::vector<std::vector<std::string>>& table, std::size_t left) {
+  std::vector<std::size_t> widths(table.front().size(), 0);
+  for (const auto& row : table) {
+    for (std::size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], Width(row[i]));
+  }
+  std::string text;
+  for (const auto& row : table) {
+    std::string line;
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      const std::string pad(widths[i] - Width(row[i]), ' ');
+      if (i > 0) line += "  ";
+      line += i < left ? row[i] + pad : pad + row[i];
+    }
+    line.erase(line.find_last_not_of(' ') + 1);
+    text += line + "\n";
+  }
+  return text;
+}
+
+// Tenths of a per cent as "12.5" with `decimalMark`; empty for none.
+std::string TenthsText(std::optional<std::uint64_t> tenths, char decimalMark) {
+  if (!tenths) return {};
+  return std::to_string(*tenths / 10) + decimalMark + std::to_string(*tenths % 10);
+}
+
+}  // namespace
+
 std::string PassesText(const std::vector<PassFigures>& passes, const ChannelTable& channels,
-                       char decimalMark) {
+                       char decimalMark, const std::string& stationColumn) {
   if (passes.empty()) return {};
   std::vector<std::vector<std::string>> table;
-  std::vector<std::string> header = {"start", "span", "station", "heard", "missed", "loss"};
+  std::vector<std::string> header = {"start", "span", stationColumn, "heard", "missed", "loss"};
   for (const ChannelDef& channel : channels) header.push_back(CsvColumn(channel) + " min/mean/max");
   table.push_back(header);
   for (const PassFigures& pass : passes) {
@@ -79,28 +109,14 @@ std::string PassesText(const std::vector<PassFigures>& passes, const ChannelTabl
     }
     table.push_back(std::move(row));
   }
-  std::vector<std::size_t> widths(header.size(), 0);
-  for (const auto& row : table) {
-    for (std::size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], Width(row[i]));
-  }
   // Start, span and station read from the left; the numbers line up on their right.
-  std::string text;
-  for (const auto& row : table) {
-    std::string line;
-    for (std::size_t i = 0; i < row.size(); ++i) {
-      const std::string pad(widths[i] - Width(row[i]), ' ');
-      if (i > 0) line += "  ";
-      line += i < 3 ? row[i] + pad : pad + row[i];
-    }
-    line.erase(line.find_last_not_of(' ') + 1);
-    text += line + "\n";
-  }
-  return text;
+  return Aligned(table, 3);
 }
 
-std::string PassesCsv(const std::vector<PassFigures>& passes, const ChannelTable& channels) {
-  std::string text =
-      "start,end,station,heard,missed,repeated,out_of_order,not_numbered,damaged,loss_percent";
+std::string PassesCsv(const std::vector<PassFigures>& passes, const ChannelTable& channels,
+                      const std::string& stationColumn) {
+  std::string text = "start,end," + stationColumn +
+                     ",heard,missed,repeated,out_of_order,not_numbered,damaged,loss_percent";
   for (const ChannelDef& channel : channels) {
     const std::string column = CsvColumn(channel);
     text += "," + column + "_min," + column + "_mean," + column + "_max";
@@ -122,6 +138,38 @@ std::string PassesCsv(const std::vector<PassFigures>& passes, const ChannelTable
     text += "\r\n";
   }
   return text;
+}
+
+std::vector<PassFigures> MergedFigures(const std::vector<MergedPass>& passes) {
+  std::vector<PassFigures> figures;
+  for (const MergedPass& pass : passes) {
+    figures.push_back(pass.figures);
+    figures.back().station = std::to_string(pass.shares.size());
+  }
+  return figures;
+}
+
+std::string CoverageText(const std::vector<StationShare>& shares, bool csv, char decimalMark) {
+  if (csv) {
+    std::string text = "station,passes,heard,unique,first,loss_percent\r\n";
+    for (const StationShare& share : shares) {
+      text += CsvField(share.station) + "," + std::to_string(share.passes) + "," +
+              std::to_string(share.heard) + "," + std::to_string(share.unique) + "," +
+              std::to_string(share.first) + "," + TenthsText(share.LossTenthsPercent(), '.') +
+              "\r\n";
+    }
+    return text;
+  }
+  if (shares.empty()) return {};
+  std::vector<std::vector<std::string>> table = {
+      {"station", "passes", "heard", "unique", "first", "loss"}};
+  for (const StationShare& share : shares) {
+    const auto loss = share.LossTenthsPercent();
+    table.push_back({share.station, std::to_string(share.passes), std::to_string(share.heard),
+                     std::to_string(share.unique), std::to_string(share.first),
+                     loss ? TenthsText(loss, decimalMark) + " %" : std::string(kEmDash)});
+  }
+  return Aligned(table, 1);
 }
 
 std::string TrendCsv(const std::vector<TrendRow>& rows, TrendPer per) {
@@ -146,8 +194,7 @@ std::string TrendCsv(const std::vector<TrendRow>& rows, TrendPer per) {
 int ReadArchive(const BatchOptions& options, std::FILE* out, std::FILE* err, char decimalMark) {
   const std::string& archive = *options.archive;
   std::string error;
-  const std::unique_ptr<SqliteStore> store =
-      SqliteStore::Open(archive, SqliteStore::Mode::kRead, error);
+  const std::unique_ptr<ArchiveStore> store = OpenArchive(archive, ArchiveMode::kRead, error);
   if (!store) return ReadFailed(err, archive, error);
 
   ArchiveQuery query;
@@ -156,7 +203,22 @@ int ReadArchive(const BatchOptions& options, std::FILE* out, std::FILE* err, cha
   query.passGapMs = std::int64_t{options.passGapMinutes} * 60000;
   const ChannelTable channels = VeskChannels();
   switch (options.reading) {
+    case BatchOptions::Reading::kCoverage:
     case BatchOptions::Reading::kPasses: {
+      if (options.merged || options.reading == BatchOptions::Reading::kCoverage) {
+        std::vector<MergedPass> merged;
+        if (!ArchiveMergedPasses(*store, query, options.stations, merged, error)) {
+          return ReadFailed(err, archive, error);
+        }
+        if (options.reading == BatchOptions::Reading::kCoverage) {
+          Put(out, CoverageText(Coverage(merged), options.csv, decimalMark));
+        } else {
+          const std::vector<PassFigures> figures = MergedFigures(merged);
+          Put(out, options.csv ? PassesCsv(figures, channels, "stations")
+                               : PassesText(figures, channels, decimalMark, "stations"));
+        }
+        break;
+      }
       std::vector<PassFigures> passes;
       if (!ArchivePasses(*store, query, passes, error)) return ReadFailed(err, archive, error);
       Put(out,

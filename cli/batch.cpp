@@ -9,6 +9,7 @@
 #include "cli/archive_reading.h"
 #include "cli/batch_output.h"
 #include "cli/listen_loop.h"
+#include "cli/merge_logs.h"
 #include "cli/options.h"
 #include "cli/tool_archive.h"
 #include "cli/wait_loop.h"
@@ -35,8 +36,9 @@ int RunBatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
     return *command.exitStatus;
   }
   const BatchOptions& options = command.options;
-  if (options.reading != BatchOptions::Reading::kNone) {
-    int status = ReadArchive(options, out, err, decimalMark);
+  if (options.reading != BatchOptions::Reading::kNone || options.merge) {
+    int status = options.merge ? MergeLogs(options, out, err, decimalMark)
+                               : ReadArchive(options, out, err, decimalMark);
     std::fflush(out);
     if (std::ferror(out)) {
       Put(err, "vesk-decoder-cli: cannot write standard output\n");

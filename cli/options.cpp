@@ -1,9 +1,12 @@
 #include "cli/options.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include "archive/archive_time.h"
+#include "archive/postgres_store.h"
 #include "core/version.h"
+#include "report/side_files.h"
 
 namespace vesk {
 namespace {
@@ -22,6 +25,13 @@ constexpr char kUsage[] =
     "       vesk-decoder-cli --archive DB --trend N [--per pass|day|frame] [--from T] [--to T] "
     "[--station NAME] [--pass-gap MINUTES]\n"
     "       vesk-decoder-cli --archive DB --export [--from T] [--to T] [--station NAME]\n"
+    "       vesk-decoder-cli --archive DB --passes --merged [--stations A,B,...] [--csv] [--from "
+    "T] "
+    "[--to T]\n"
+    "       vesk-decoder-cli --archive DB --coverage [--stations A,B,...] [--csv] [--from T] [--to "
+    "T]\n"
+    "       vesk-decoder-cli --merge [--stations A,B,...] [--clock-zone ZONE] [--csv] [--summary] "
+    "LOG LOG...\n"
     "Decodes the VESK telemetry frames of each LOG and writes its .tlm report and .raw copy\n"
     "next to it; with --archive DB, a run also keeps its frames in the station's archive DB.\n"
     "  --no-tlm   do not write the .tlm report\n"
@@ -61,7 +71,9 @@ constexpr char kUsage[] =
     "             source call starts with VESK); an empty FILTER asks for none\n"
     "  --archive DB\n"
     "             keep the run's frames in the archive DB (created when missing), once each; or,\n"
-    "             with --passes, --trend or --export and no LOG, read it\n"
+    "             with --passes, --trend, --export or --coverage and no LOG, read it; DB is an\n"
+    "             SQLite file, or a PostgreSQL server's postgresql://USER@HOST[:PORT]/DBNAME\n"
+    "             (its password in ~/.pgpass, never in the URI)\n"
     "  --station NAME\n"
     "             the receiving station the frames are kept for (by default the host's name);\n"
     "             with a reading command, only that station's frames\n"
@@ -77,6 +89,17 @@ constexpr char kUsage[] =
     "             UTC day (--per day) or each frame (--per frame); damaged frames left out\n"
     "  --per pass|day|frame\n"
     "             what a --trend row stands for (pass by default)\n"
+    "  --merged   with --passes, the passes merged across stations: each frame several\n"
+    "             stations heard counted once, and how many stations heard the pass\n"
+    "  --coverage each station's share of the merged passes: its passes, the frames it heard,\n"
+    "             those only it heard, those it heard first, and its loss\n"
+    "  --stations A,B,...\n"
+    "             the stations --merged and --coverage take (all by default); with --merge,\n"
+    "             the names of the LOGs' stations, in order (by default each LOG's name)\n"
+    "  --merge    merge LOGs of the same passes heard by several stations, one station each,\n"
+    "             without an archive: a summary line per LOG, then with --csv a row per frame\n"
+    "             (who heard it first, and how many), with --summary each merged pass and\n"
+    "             each station's share; no side files are written\n"
     "  --export   the archive's frames as CSV, as --csv writes them, then damaged, station and\n"
     "             source\n"
     "  --from T, --to T\n"
@@ -109,6 +132,50 @@ ParsedCommand UsageError(const std::string& reason) {
   return command;
 }
 
+// Names separated by commas into `names`: false for an empty or a repeated one.
+bool StationNames(const std::string& text, std::vector<std::string>& names) {
+  names.clear();
+  for (std::size_t at = 0;;) {
+    const std::size_t comma = std::min(text.find(',', at), text.size());
+    std::string name = text.substr(at, comma - at);
+    if (name.empty() || std::find(names.begin(), names.end(), name) != names.end()) return false;
+    names.push_back(std::move(name));
+    if (comma == text.size()) return true;
+    at = comma + 1;
+  }
+}
+
+// The station of a LOG of --merge without --stations: its file name as the side files cut it.
+std::string LogStation(const std::string& log) {
+  const std::string cut = SideFilePath(log, "");
+  return cut.substr(cut.rfind('/') + 1);
+}
+
+// The rules of --merge, once the rest is read: LOGs only, of distinct stations.
+ParsedCommand CheckMerge(ParsedCommand& command, bool live, bool reading) {
+  BatchOptions& options = command.options;
+  if (options.archive || reading) return UsageError("--merge reads LOGs, not an archive");
+  if (options.station) return UsageError("--merge takes --stations, not --station");
+  if (options.follow || live) {
+    return UsageError("--merge reads whole LOGs: no --follow, --kiss or --aprs-is");
+  }
+  if (options.logs.size() < 2) return UsageError("--merge takes two LOGs or more");
+  if (options.stations.empty()) {
+    for (const std::string& log : options.logs) {
+      const std::string name = LogStation(log);
+      if (std::find(options.stations.begin(), options.stations.end(), name) !=
+          options.stations.end()) {
+        return UsageError("two LOGs named '" + name + "': give --stations");
+      }
+      options.stations.push_back(name);
+    }
+  } else if (options.stations.size() != options.logs.size()) {
+    return UsageError("--stations names " + std::to_string(options.stations.size()) +
+                      " stations for " + std::to_string(options.logs.size()) + " LOGs");
+  }
+  return std::move(command);
+}
+
 }  // namespace
 
 ParsedCommand ParseBatchCommand(const std::vector<std::string>& args) {
@@ -119,6 +186,8 @@ ParsedCommand ParseBatchCommand(const std::vector<std::string>& args) {
   std::optional<std::string> baud;
   std::optional<std::string> per;
   bool ranged = false;
+  bool stations = false;
+  bool coverage = false;
   int readings = 0;
   std::optional<std::string> aprsIs;
   std::optional<std::string> call;
@@ -141,6 +210,14 @@ ParsedCommand ParseBatchCommand(const std::vector<std::string>& args) {
       options.follow = true;
     } else if (arg == "--summary") {
       options.summary = true;
+    } else if (arg == "--merged") {
+      options.merged = true;
+    } else if (arg == "--merge") {
+      options.merge = true;
+    } else if (arg == "--coverage") {
+      ++readings;
+      coverage = true;
+      options.reading = BatchOptions::Reading::kCoverage;
     } else if (arg == "--kiss" || arg == "--baud") {
       if (std::next(it) == args.end()) {
         return UsageError(arg + (arg == "--kiss" ? " needs an ADDRESS" : " needs a baud rate"));
@@ -152,15 +229,25 @@ ParsedCommand ParseBatchCommand(const std::vector<std::string>& args) {
           arg == "--passes" ? BatchOptions::Reading::kPasses : BatchOptions::Reading::kExport;
     } else if (arg == "--archive" || arg == "--station" || arg == "--clock-zone" ||
                arg == "--pass-gap" || arg == "--trend" || arg == "--per" || arg == "--from" ||
-               arg == "--to") {
+               arg == "--to" || arg == "--stations") {
       if (std::next(it) == args.end()) return UsageError(arg + " needs a value");
       const std::string& value = *++it;
       if (arg == "--archive") {
-        if (value.empty()) return UsageError("--archive needs a file name");
+        if (value.empty()) return UsageError("--archive needs a file name or a connection URI");
+        // The URI is not repeated: what it holds is never shown.
+        if (IsPostgresUri(value)) {
+          if (const auto problem = PostgresUriProblem(value))
+            return UsageError("--archive: " + *problem);
+        }
         options.archive = value;
       } else if (arg == "--station") {
         if (value.empty()) return UsageError("--station needs a name");
         options.station = value;
+      } else if (arg == "--stations") {
+        if (!StationNames(value, options.stations)) {
+          return UsageError("--stations takes names separated by commas, each once");
+        }
+        stations = true;
       } else if (arg == "--clock-zone") {
         options.clockZone = ParseClockZone(value);
         if (!options.clockZone) {
@@ -221,21 +308,36 @@ ParsedCommand ParseBatchCommand(const std::vector<std::string>& args) {
       return UsageError("unknown option '" + arg + "'");
     }
   }
-  if (readings > 1) return UsageError("--passes, --trend and --export go one at a time");
+  if (readings > 1) {
+    return UsageError(coverage ? "--coverage takes no --passes, --trend or --export"
+                               : "--passes, --trend and --export go one at a time");
+  }
+  if (options.merged && options.reading != BatchOptions::Reading::kPasses) {
+    return UsageError("--merged needs --passes");
+  }
+  if (stations && !options.merged && !options.merge &&
+      options.reading != BatchOptions::Reading::kCoverage) {
+    return UsageError("--stations needs --merged, --coverage or --merge");
+  }
   if (per && options.reading != BatchOptions::Reading::kTrend) {
     return UsageError("--per needs --trend");
   }
   if (ranged && options.reading == BatchOptions::Reading::kNone) {
     return UsageError("--from and --to need --passes, --trend or --export");
   }
+  if (options.merge) return CheckMerge(command, kiss.has_value() || aprsIs, readings > 0);
   if (!options.archive && (options.station || options.clockZone)) {
     return UsageError(std::string(options.station ? "--station" : "--clock-zone") +
                       " needs --archive");
   }
   if (options.reading != BatchOptions::Reading::kNone) {
-    if (!options.archive) return UsageError("--passes, --trend and --export need --archive");
+    if (!options.archive) {
+      return UsageError(coverage ? "--coverage needs --archive"
+                                 : "--passes, --trend and --export need --archive");
+    }
     if (!options.logs.empty() || kiss || aprsIs || options.follow) {
-      return UsageError("--passes, --trend and --export read the archive, not a LOG");
+      return UsageError(coverage ? "--coverage reads the archive, not a LOG"
+                                 : "--passes, --trend and --export read the archive, not a LOG");
     }
     return command;
   }

@@ -33,7 +33,12 @@ struct BatchOptions {
   std::optional<std::string> station;  // the receiving station, by default the host's name
   std::optional<int> clockZone;        // the receiver clock's offset, minutes east of UTC
   int passGapMinutes = kDefaultPassGapMinutes;
-  enum class Reading { kNone, kPasses, kTrend, kExport } reading = Reading::kNone;
+  enum class Reading { kNone, kPasses, kTrend, kExport, kCoverage } reading = Reading::kNone;
+  bool merged = false;  // --passes: the passes merged across stations
+  // Several stations: those --merged and --coverage read (all when empty), or the names of
+  // --merge's LOGs in order.
+  std::vector<std::string> stations;
+  bool merge = false;    // --merge: the LOGs' passes merged, without an archive
   int trendChannel = 0;  // 0 to 4, for --trend
   TrendPer per = TrendPer::kPass;
   TimeRange range;
@@ -58,7 +63,11 @@ struct ParsedCommand {
 // in `err`. So are, for the archive: a bad --clock-zone, --pass-gap outside 1 to 1440, --trend
 // outside 1 to 5, an unknown --per, a bad --from or --to time, --passes, --trend or --export
 // with a LOG, without --archive or two of them at once, --per without --trend, --from or --to
-// without one of them, and --station or --clock-zone without --archive.
+// without one of them, and --station or --clock-zone without --archive (--clock-zone goes
+// with --merge too). And for several stations: --merged without --passes, --stations without
+// --merged, --coverage or --merge, an empty or repeated name in it, --merge with --archive,
+// --follow, --kiss or --aprs-is or with fewer than two LOGs, two LOGs of one name, and a
+// --stations count other than the LOGs'.
 // --help and --version answer with status 0 in `out`; arguments after them are not read.
 [[nodiscard]] ParsedCommand ParseBatchCommand(const std::vector<std::string>& args);
 

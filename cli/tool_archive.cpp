@@ -4,6 +4,8 @@
 
 #include <climits>
 
+#include "archive/postgres_store.h"
+
 namespace vesk {
 namespace {
 
@@ -18,8 +20,16 @@ std::string HostName() {
 ToolArchive::ToolArchive(const BatchOptions& options, BatchOutput& output)
     : options_(options), output_(output) {
   if (!options.archive) return;
+  if (IsPostgresUri(*options.archive)) {
+    const std::string uri = *options.archive;
+    server_ = std::make_unique<ServerWriter>([uri](std::string& error) {
+      return std::unique_ptr<ArchiveStore>(
+          PostgresStore::Open(uri, PostgresStore::Mode::kWrite, error));
+    });
+    return;
+  }
   std::string error;
-  store_ = SqliteStore::Open(*options.archive, SqliteStore::Mode::kWrite, error);
+  store_ = OpenArchive(*options.archive, ArchiveMode::kWrite, error);
   if (!store_) {
     output_.Problems({{*options.archive, error}});
     failed_ = true;
@@ -29,16 +39,41 @@ ToolArchive::ToolArchive(const BatchOptions& options, BatchOutput& output)
 }
 
 ArchiveRunObserver* ToolArchive::StartRun() {
-  if (!writer_) return nullptr;
+  ArchiveRowSink* const sink =
+      server_ ? static_cast<ArchiveRowSink*>(server_.get()) : writer_.get();
+  if (!sink) return nullptr;
   ArchiveSettings settings{options_.station.value_or(HostName()), options_.clockZone};
-  observer_ = std::make_unique<ArchiveRunObserver>(*writer_, settings);
+  observer_ = std::make_unique<ArchiveRunObserver>(*sink, settings);
   return observer_.get();
 }
 
 void ToolArchive::Commit() {
+  if (server_) {
+    server_->Commit();
+    CheckServer();
+    return;
+  }
   if (!writer_) return;
   writer_->Commit();
   CheckWriter();
+}
+
+void ToolArchive::CheckServer() {
+  const ServerWriter::Status status = server_->Current();
+  if (status.away && !toldAway_) {
+    output_.Problems({{*options_.archive, status.reason + "; " + std::to_string(status.waiting) +
+                                              " frames wait for the server"}});
+  } else if (!status.away && toldAway_) {
+    output_.Tell(*options_.archive, "the server is back; " + std::to_string(status.waiting) +
+                                        " frames wait to be archived");
+  }
+  toldAway_ = status.away;
+  if (status.notKept > 0 && !toldNotKept_) {
+    output_.Problems(
+        {{*options_.archive, "frames not archived: the server is away and " +
+                                 std::to_string(kMostWaitingFrames) + " frames wait already"}});
+    toldNotKept_ = true;
+  }
 }
 
 void ToolArchive::CheckWriter() {
@@ -49,9 +84,23 @@ void ToolArchive::CheckWriter() {
 }
 
 std::string ToolArchive::RunDone() {
-  if (!writer_ || !observer_) return {};
-  Commit();
-  const StoreCounts& counts = writer_->Counts();
+  if (!observer_ || (!writer_ && !server_)) return {};
+  StoreCounts counts;
+  if (server_) {
+    // One more attempt for what waits; what is still waiting after it is not archived.
+    server_->Drain();
+    CheckServer();
+    const ServerWriter::Status status = server_->Current();
+    counts = status.counts;
+    if (status.waiting + status.notKept > 0) {
+      output_.Problems({{*options_.archive, std::to_string(status.waiting + status.notKept) +
+                                                " frames not archived: the server is away"}});
+      failed_ = true;
+    }
+  } else {
+    Commit();
+    counts = writer_->Counts();
+  }
   return std::to_string(counts.stored) + (counts.stored == 1 ? " frame" : " frames") +
          " archived, " + std::to_string(counts.alreadyKept) + " already kept";
 }

@@ -5,8 +5,9 @@
 #include <string>
 
 #include "archive/archive.h"
+#include "archive/archive_open.h"
 #include "archive/run_rows.h"
-#include "archive/sqlite_store.h"
+#include "archive/server_writer.h"
 #include "cli/batch_output.h"
 #include "cli/options.h"
 
@@ -30,18 +31,25 @@ class ToolArchive {
   std::string RunDone();
   // Tells the frames of the run over `log` left out, and why.
   void TellLeftOut(const std::string& log);
-  // 1 once the archive could not be opened or written, else 0.
+  // 1 once the archive could not be opened or written (a server's: once frames were left
+  // unarchived), else 0.
   [[nodiscard]] int Status() const { return failed_ ? 1 : 0; }
 
  private:
   void CheckWriter();
+  // Tells a server going away and coming back, once each time.
+  void CheckServer();
 
   const BatchOptions& options_;
   BatchOutput& output_;
-  std::unique_ptr<SqliteStore> store_;
+  std::unique_ptr<ArchiveStore> store_;
   std::unique_ptr<ArchiveWriter> writer_;
+  // A server's archive: written from a worker thread, the frames waiting while it is away.
+  std::unique_ptr<ServerWriter> server_;
   std::unique_ptr<ArchiveRunObserver> observer_;
   bool failed_ = false;
+  bool toldAway_ = false;
+  bool toldNotKept_ = false;
 };
 
 }  // namespace vesk

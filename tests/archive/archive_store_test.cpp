@@ -7,9 +7,12 @@
 #include <vector>
 
 #include "archive/archive.h"
+#include "archive/merged_passes.h"
+#include "archive/postgres_store.h"
 #include "archive/sqlite_store.h"
 #include "report/passes.h"
 #include "tests/test_files.h"
+#include "tests/test_postgres.h"
 
 namespace vesk {
 namespace {
@@ -32,6 +35,19 @@ const StoreKind kStores[] = {
      [](const TempDir&) -> std::unique_ptr<ArchiveStore> {
        std::string error;
        auto store = SqliteStore::OpenInMemory(error);
+       EXPECT_TRUE(store) << error;
+       return store;
+     }},
+    // A database of its own on the test process's own server.
+    {"Postgres",
+     [](const TempDir&) -> std::unique_ptr<ArchiveStore> {
+       TestPostgres& server = TestPostgres::Shared();
+       if (!server.Error().empty()) {
+         ADD_FAILURE() << server.Error();
+         return nullptr;
+       }
+       std::string error;
+       auto store = PostgresStore::Open(server.NewDatabase(), PostgresStore::Mode::kWrite, error);
        EXPECT_TRUE(store) << error;
        return store;
      }},
@@ -375,6 +391,60 @@ TEST_P(ArchiveStoreTest, TrendsPerPassDayAndFrameLeaveDamagedFramesOut) {
   ArchiveQuery firstDay;
   firstDay.range = {day, day + 86400000};
   EXPECT_EQ(trend(TrendPer::kFrame, firstDay).size(), 4u);
+}
+
+// Three stations hear parts of two passes; station C's clock runs 5 s late. The merged pass
+// holds each frame once, its loss what no station heard.
+TEST_P(ArchiveStoreTest, MergedPassesFoldTheStationsFrames) {
+  const std::int64_t noon = At("2026-12-01T12:00:00Z");
+  const std::int64_t minute = 60000;
+  std::vector<ArchiveRow> a = Pass("A", noon, 40);
+  a.erase(a.begin() + 20, a.begin() + 30);  // A loses 20 to 29
+  std::vector<ArchiveRow> b = Pass("B", noon, 40);
+  b.erase(b.begin() + 25, b.begin() + 40);  // B loses 25 to 39
+  std::vector<ArchiveRow> c = Pass("C", noon + 5000, 40);
+  c.erase(c.begin(), c.begin() + 27);  // C hears 27 to 39 only
+  c.erase(c.begin() + 1);              // and not 28: nobody heard 25, 26 and 28
+  // A second pass, an hour later, that only A heard.
+  const std::vector<ArchiveRow> hourLater = Pass("A", noon + 60 * minute, 5, 40);
+  for (const auto& rows : {a, b, c, hourLater}) Run(rows);
+
+  std::vector<MergedPass> passes;
+  std::string error;
+  ASSERT_TRUE(ArchiveMergedPasses(*store_, {}, {}, passes, error)) << error;
+  ASSERT_EQ(passes.size(), 2u);
+  EXPECT_EQ(passes[0].figures.heard, 37u);
+  EXPECT_EQ(passes[0].figures.missed, 3u);
+  EXPECT_EQ(passes[0].figures.lossTenthsPercent, 75u);
+  EXPECT_EQ(passes[0].figures.repeated, 0u);
+  EXPECT_EQ(HeardTimeText(passes[0].figures.first), "2026-12-01T12:00:00Z");
+  const auto text = [](const std::vector<StationShare>& shares) {
+    std::vector<std::string> lines;
+    for (const StationShare& s : shares) {
+      lines.push_back(s.station + " " + std::to_string(s.passes) + " " + std::to_string(s.heard) +
+                      " " + std::to_string(s.unique) + " " + std::to_string(s.first) + " " +
+                      std::to_string(*s.LossTenthsPercent()));
+    }
+    return lines;
+  };
+  // A and B heard 0 to 19 at once (A's name first), B alone 20 to 24, C alone 27 and 29, and
+  // 30 to 39 after A.
+  EXPECT_EQ(text(passes[0].shares),
+            (std::vector<std::string>{"A 1 30 0 30 189", "B 1 25 5 5 324", "C 1 12 2 2 676"}));
+  EXPECT_EQ(passes[1].figures.heard, 5u);
+  EXPECT_EQ(text(Coverage(passes)),
+            (std::vector<std::string>{"A 2 35 5 35 167", "B 1 25 5 5 324", "C 1 12 2 2 676"}));
+
+  // Two stations chosen; the range takes the passes that start in it.
+  ASSERT_TRUE(ArchiveMergedPasses(*store_, {}, {"A", "C"}, passes, error)) << error;
+  ASSERT_EQ(passes.size(), 2u);
+  EXPECT_EQ(passes[0].figures.heard, 32u);  // 0 to 19, 27 and 29 to 39
+  EXPECT_EQ(passes[0].figures.missed, 8u);
+  ArchiveQuery later;
+  later.range.fromMs = noon + 1;
+  ASSERT_TRUE(ArchiveMergedPasses(*store_, later, {}, passes, error)) << error;
+  ASSERT_EQ(passes.size(), 1u);
+  EXPECT_EQ(passes[0].figures.heard, 5u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, ArchiveStoreTest, ::testing::ValuesIn(kStores),

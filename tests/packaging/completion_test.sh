@@ -32,7 +32,7 @@ expect() {
 options=$("$cli" --help | grep -o -- '--[a-z][a-z-]*' | sort -u | tr '\n' ' ')
 expect "-- $options" -
 expect "--csv " --cs
-expect "--call --clock-zone --csv " --c
+expect "--call --clock-zone --coverage --csv " --c
 expect "--no-raw --no-tlm " --csv pass.log --no
 expect "" pass
 expect "" --csv ""
@@ -44,6 +44,7 @@ expect "" --kiss -
 expect "day " --archive a.sqlite --trend 1 --per d
 expect "1 2 3 4 5 " --archive a.sqlite --trend ""
 expect "" --archive a.sqlite --passes --from 2026
+expect "" --archive a.sqlite --coverage --stations DK0
 expect "rotate.aprs2.net:14580 " --aprs-is ""
 expect "rotate.aprs2.net:14580 " --aprs-is rot
 expect "" --aprs-is localhost

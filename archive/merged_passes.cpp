@@ -1,0 +1,284 @@
+#include "archive/merged_passes.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "report/passes.h"
+
+namespace vesk {
+namespace {
+
+// The span of time read from every station at once while merging: a day holds some fifteen
+// passes.
+constexpr std::int64_t kMergeSpanMs = 86400000;
+
+// A frame read for merging, its texts in a buffer shared by the span's frames.
+struct Held {
+  std::int64_t ms;
+  bool fraction;
+  bool damaged;
+  std::size_t rank;  // the station's place in name order
+  std::array<float, kChannelCount> values;
+  std::size_t label, labelSize, source, sourceSize, line, lineSize, bits, bitsSize;
+  std::uint64_t lineNumber;
+  std::int64_t stored;
+};
+
+std::size_t Append(std::string& bytes, std::string_view text) {
+  const std::size_t at = bytes.size();
+  bytes.append(text);
+  return at;
+}
+
+Held Keep(const StoredFrame& frame, std::size_t rank, std::string& bytes) {
+  Held held{};
+  held.ms = frame.heard.Milliseconds();
+  held.fraction = frame.heard.HasFraction();
+  held.damaged = frame.damaged;
+  held.rank = rank;
+  held.values = frame.values;
+  held.label = Append(bytes, frame.label);
+  held.labelSize = frame.label.size();
+  held.source = Append(bytes, frame.source);
+  held.sourceSize = frame.source.size();
+  held.line = Append(bytes, frame.line);
+  held.lineSize = frame.line.size();
+  held.bits = Append(bytes, frame.statusBits);
+  held.bitsSize = frame.statusBits.size();
+  held.lineNumber = frame.lineNumber;
+  held.stored = frame.stored;
+  return held;
+}
+
+void View(const Held& held, std::string_view station, const std::string& bytes,
+          StoredFrame& frame) {
+  const std::string_view all(bytes);
+  frame.station = station;
+  frame.heard = HeardTime::At(held.ms, true, held.fraction);
+  frame.label = all.substr(held.label, held.labelSize);
+  frame.values = held.values;
+  frame.damaged = held.damaged;
+  frame.source = all.substr(held.source, held.sourceSize);
+  frame.lineNumber = held.lineNumber;
+  frame.line = all.substr(held.line, held.lineSize);
+  frame.statusBits = all.substr(held.bits, held.bitsSize);
+}
+
+}  // namespace
+
+std::string SameFrameKey(std::string_view line) {
+  const std::size_t arrow = line.find('>');
+  if (arrow == std::string_view::npos) return std::string(line);
+  const std::size_t colon = line.find(':', arrow);
+  if (colon == std::string_view::npos) return std::string(line);
+  const std::size_t blank = line.find_last_of(" \t", arrow);
+  const std::size_t from = blank == std::string_view::npos ? 0 : blank + 1;
+  std::string key(line.substr(from, arrow - from));
+  key += '\0';
+  key += line.substr(colon + 1);
+  return key;
+}
+
+void FrameMerger::HandOverFront() {
+  Open& front = open_.front();
+  auto it = byKey_.find(front.key);
+  it->second.pop_front();  // the oldest open group of its frame is the oldest of all
+  if (it->second.empty()) byKey_.erase(it);
+  done_(front.group);
+  open_.pop_front();
+  ++frontId_;
+}
+
+void FrameMerger::Add(const StoredFrame& frame) {
+  const std::int64_t now = frame.heard.Milliseconds();
+  while (!open_.empty() && open_.front().group.heard.Milliseconds() + kSameFrameWindowMs < now) {
+    HandOverFront();
+  }
+  auto named = std::find(stations_.begin(), stations_.end(), frame.station);
+  if (named == stations_.end()) {
+    stations_.emplace_back(frame.station);
+    named = stations_.end() - 1;
+  }
+  const auto station = static_cast<std::size_t>(named - stations_.begin());
+
+  std::string key = SameFrameKey(frame.line);
+  std::deque<std::uint64_t>& same = byKey_[key];
+  for (const std::uint64_t id : same) {
+    MergedGroup& group = open_[id - frontId_].group;
+    if (std::find(group.stations.begin(), group.stations.end(), station) == group.stations.end()) {
+      group.stations.push_back(station);
+      return;
+    }
+  }
+  same.push_back(frontId_ + open_.size());
+  Open& added = open_.emplace_back();
+  added.key = std::move(key);
+  MergedGroup& group = added.group;
+  group.heard = frame.heard;
+  group.label = frame.label;
+  group.values = frame.values;
+  group.damaged = frame.damaged;
+  group.source = frame.source;
+  group.lineNumber = frame.lineNumber;
+  group.line = frame.line;
+  group.statusBits = frame.statusBits;
+  group.stations = {station};
+}
+
+void FrameMerger::Finish() {
+  while (!open_.empty()) HandOverFront();
+}
+
+std::optional<std::uint64_t> StationShare::LossTenthsPercent() const {
+  if (groups == 0) return std::nullopt;
+  const std::uint64_t missing = groups - heard;
+  return (missing * 2000 + groups) / (2 * groups);
+}
+
+void MergedPassBuilder::Add(const MergedGroup& group, const std::vector<std::string>& stations) {
+  StoredFrame frame;
+  frame.heard = group.heard;
+  frame.label = group.label;
+  frame.values = group.values;
+  frame.damaged = group.damaged;
+  builder_.Add(frame);
+  ++groups_;
+  for (const std::size_t index : group.stations) {
+    StationShare& share = shares_[stations[index]];
+    ++share.heard;
+    if (group.stations.size() == 1) ++share.unique;
+    if (index == group.stations.front()) ++share.first;
+  }
+}
+
+MergedPass MergedPassBuilder::Pass() const {
+  MergedPass pass;
+  pass.figures = builder_.Figures();
+  for (const auto& [name, counted] : shares_) {
+    StationShare share = counted;
+    share.station = name;
+    share.passes = 1;
+    share.groups = groups_;
+    pass.shares.push_back(std::move(share));
+  }
+  return pass;
+}
+
+std::vector<StationShare> Coverage(const std::vector<MergedPass>& passes) {
+  std::map<std::string, StationShare> sums;
+  for (const MergedPass& pass : passes) {
+    for (const StationShare& share : pass.shares) {
+      StationShare& sum = sums[share.station];
+      sum.station = share.station;
+      sum.passes += share.passes;
+      sum.heard += share.heard;
+      sum.unique += share.unique;
+      sum.first += share.first;
+      sum.groups += share.groups;
+    }
+  }
+  std::vector<StationShare> shares;
+  for (auto& [name, share] : sums) shares.push_back(std::move(share));
+  return shares;
+}
+
+bool ArchiveMergedPasses(ArchiveStore& store, const ArchiveQuery& query,
+                         const std::vector<std::string>& stations, std::vector<MergedPass>& passes,
+                         std::string& error, const MergedGroupVisitor& group) {
+  passes.clear();
+  std::vector<std::string> names = stations;
+  if (names.empty() && !store.Stations(names, error)) return false;
+
+  PassCut cut(query.passGapMs);
+  // A merged pass that starts before the range is not in it: the groups of the range up to
+  // the next cut belong to it.
+  bool inPass = true;
+  if (query.range.fromMs) {
+    std::optional<std::int64_t> latest;
+    for (const std::string& name : names) {
+      std::optional<std::int64_t> before;
+      if (!store.LatestBefore(name, *query.range.fromMs, before, error)) return false;
+      if (before && (!latest || *before > *latest)) latest = before;
+    }
+    if (latest) {
+      cut.StartsPass(HeardTime::At(*latest, true, false));
+      inPass = false;
+    }
+  }
+  std::vector<MergedPassBuilder> built;
+  bool ended = false;
+  FrameMerger merger([&](const MergedGroup& done) {
+    if (ended) return;
+    if (cut.StartsPass(done.heard)) {
+      if (query.range.toMs && done.heard.Milliseconds() >= *query.range.toMs) {
+        ended = true;
+        return;
+      }
+      inPass = true;
+      built.emplace_back();
+    }
+    if (!inPass) return;
+    built.back().Add(done, merger.Stations());
+    if (group) group(done, built.size() - 1, merger.Stations());
+  });
+
+  // The stations' frames are read a span at a time, each station in its own key order, and
+  // put in time order (ties: the station's name, then the order stored) for the merger.
+  std::sort(names.begin(), names.end());
+  std::vector<Held> held;
+  std::string bytes;
+  const auto keep = [&](std::size_t rank) {
+    return [&, rank](const StoredFrame& frame) {
+      held.push_back(Keep(frame, rank, bytes));
+      return true;
+    };
+  };
+  // The earliest time of a frame at or after `from`, or none.
+  const auto earliest = [&](std::int64_t from, std::optional<std::int64_t>& first) {
+    first.reset();
+    for (const std::string& name : names) {
+      const bool read = store.ScanStationRange(
+          name, {from, std::nullopt},
+          [&](const StoredFrame& frame) {
+            const std::int64_t ms = frame.heard.Milliseconds();
+            if (!first || ms < *first) first = ms;
+            return false;
+          },
+          error);
+      if (!read) return false;
+    }
+    return true;
+  };
+  std::optional<std::int64_t> at;
+  if (!earliest(query.range.fromMs.value_or(INT64_MIN), at)) return false;
+  while (at && !ended) {
+    const std::int64_t to = *at > INT64_MAX - kMergeSpanMs ? INT64_MAX : *at + kMergeSpanMs;
+    held.clear();
+    bytes.clear();
+    for (std::size_t rank = 0; rank < names.size(); ++rank) {
+      if (!store.ScanStationRange(names[rank], {*at, to}, keep(rank), error)) return false;
+    }
+    std::sort(held.begin(), held.end(), [](const Held& a, const Held& b) {
+      if (a.ms != b.ms) return a.ms < b.ms;
+      return a.rank != b.rank ? a.rank < b.rank : a.stored < b.stored;
+    });
+    StoredFrame frame;
+    for (const Held& h : held) {
+      View(h, names[h.rank], bytes, frame);
+      merger.Add(frame);
+      if (ended) break;
+    }
+    if (to == INT64_MAX) break;
+    // After an empty span the next one starts at the next frame, across a gap of any length.
+    if (!held.empty()) {
+      at = to;
+    } else if (!earliest(to, at)) {
+      return false;
+    }
+  }
+  merger.Finish();
+  for (const MergedPassBuilder& pass : built) passes.push_back(pass.Pass());
+  return true;
+}
+
+}  // namespace vesk
