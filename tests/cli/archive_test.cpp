@@ -41,7 +41,10 @@ std::string PassLines(int start, int count, int first = 0, int step = 5,
 std::string Ask(const std::string& path, const std::string& sql) {
   sqlite3* db = nullptr;
   std::string answer = "cannot open";
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+  // Read-write, as the next program to open it would: a file whose writer was killed may need
+  // its write-ahead log recovered first, which a read-only connection cannot do.
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+    sqlite3_busy_timeout(db, 5000);
     sqlite3_stmt* statement = nullptr;
     answer = "cannot ask";
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
