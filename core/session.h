@@ -5,7 +5,6 @@
 
 #include "core/channels.h"
 #include "core/frame_store.h"
-#include "core/pass_tally.h"
 #include "core/source_call.h"
 
 namespace vesk {
@@ -17,9 +16,6 @@ struct DecoderSession {
   ChannelTable channels = VeskChannels();
   FrameStore frames;    // one slot per sequence number; never emptied
   FrameList frameList;  // the labels of the current run's frames
-  // The current run's pass, counted as its frames arrive by front ends that attach it to the
-  // run's observers.
-  PassTally passTally;
 
   // The two side-file switches: on at every start, never saved.
   bool WriteTLMFile = true;

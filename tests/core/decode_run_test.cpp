@@ -15,6 +15,7 @@
 
 #include "core/channels.h"
 #include "core/heard_time.h"
+#include "core/pass_tally.h"
 #include "core/session.h"
 #include "report/side_files.h"
 #include "tests/piece_source.h"
@@ -479,14 +480,15 @@ TEST_F(DecodeRunTest, EachObserverHearsThePerLineNotificationsItTakes) {
 TEST_F(DecodeRunTest, ThePassTallyCountsTheRunItIsAttachedTo) {
   WriteBytes(dir.Path("a.txt"), "VESK T#001,1,1,1,1,1,1\r\nVESK T#003,1,1,1,1,1,1\r\n");
   WriteBytes(dir.Path("b.txt"), "2026-12-24T09:47:12Z VESK T#010,4,1,1,1,1,10100000\r\n");
-  FollowedRun(session, {&session.passTally}, files).Run(dir.Path("a.txt"), false);
-  EXPECT_EQ(session.passTally.Heard(), 2u);
-  EXPECT_EQ(session.passTally.Missed(), 1u);
-  FollowedRun(session, {&session.passTally}, files).Run(dir.Path("b.txt"), false);
-  EXPECT_EQ(session.passTally.Heard(), 1u);
-  EXPECT_EQ(session.passTally.Missed(), 0u);
-  EXPECT_EQ(HeardTimeText(session.passTally.First()), "2026-12-24T09:47:12Z");
-  EXPECT_EQ(session.passTally.Channel(0).max, session.frames[10].Values[0]);
+  PassTally tally;
+  FollowedRun(session, {&tally}, files).Run(dir.Path("a.txt"), false);
+  EXPECT_EQ(tally.Heard(), 2u);
+  EXPECT_EQ(tally.Missed(), 1u);
+  FollowedRun(session, {&tally}, files).Run(dir.Path("b.txt"), false);
+  EXPECT_EQ(tally.Heard(), 1u);
+  EXPECT_EQ(tally.Missed(), 0u);
+  EXPECT_EQ(HeardTimeText(tally.First()), "2026-12-24T09:47:12Z");
+  EXPECT_EQ(tally.Channel(0).max, session.frames[10].Values[0]);
 }
 
 // A followed log that the receiver writes piece by piece.
