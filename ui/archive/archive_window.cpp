@@ -13,7 +13,7 @@
 
 #include <algorithm>
 
-#include "archive/sqlite_store.h"
+#include "archive/archive_open.h"
 #include "core/heard_time.h"
 #include "core/number_text.h"
 #include "ui/archive/pass_table.h"
@@ -116,8 +116,7 @@ bool SaveTrend(const std::string& archive, const ArchiveQuery& query, int channe
                QString& error) {
   const std::optional<PictureFormat> format = PictureFormatOf(path);
   std::string why;
-  const std::unique_ptr<SqliteStore> store =
-      SqliteStore::Open(archive, SqliteStore::Mode::kRead, why);
+  const std::unique_ptr<ArchiveStore> store = OpenArchive(archive, ArchiveMode::kRead, why);
   std::vector<PassFigures> passes;
   if (!format) {
     error = QStringLiteral("a chart is saved as a .png or an .svg picture");
@@ -254,7 +253,7 @@ void ArchiveWindow::Refill() {
   const QString unit = FromWindows1252(def.Unit);
   std::string error;
   if (!store_ && !path_.isEmpty()) {
-    store_ = SqliteStore::Open(ToLocalBytes(path_), SqliteStore::Mode::kRead, error);
+    store_ = OpenArchive(ToLocalBytes(path_), ArchiveMode::kRead, error);
   }
   std::vector<std::string> stations;
   std::vector<PassFigures> passes;

@@ -20,7 +20,7 @@ class QPushButton;
 class QTableView;
 
 namespace vesk {
-class SqliteStore;
+class ArchiveStore;
 }  // namespace vesk
 
 namespace vesk::ui {
@@ -63,7 +63,8 @@ class ArchiveWindow : public QWidget {
                 QWidget* parent = nullptr);
   ~ArchiveWindow() override;
 
-  // The archive read from here on; the window is filled from it again.
+  // The archive read from here on (a file or a PostgreSQL server's URI); the window is filled
+  // from it again.
   void SetFile(const QString& path);
   // The clock the ranges end at (milliseconds since 1970 UTC); the system's by default.
   void SetClock(std::function<std::int64_t()> now) { now_ = std::move(now); }
@@ -87,7 +88,7 @@ class ArchiveWindow : public QWidget {
   char decimalMark_;
   FileDialog& dialog_;
   QString path_;
-  std::unique_ptr<SqliteStore> store_;
+  std::unique_ptr<ArchiveStore> store_;
   std::function<std::int64_t()> now_;
   QString saveFolder_;
 
