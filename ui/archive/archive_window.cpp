@@ -1,5 +1,6 @@
 #include "ui/archive/archive_window.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
@@ -218,6 +219,13 @@ ArchiveWindow::ArchiveWindow(const ChannelTable& channels, char decimalMark, Fil
   setTabOrder(saveChart_, chart_);
   setTabOrder(chart_, table_);
   resize(900, 640);
+
+  auto* refresh = new QAction(QStringLiteral("Refresh"), this);
+  refresh->setObjectName(QStringLiteral("ArchiveRefresh"));
+  refresh->setShortcut(Qt::Key_F5);
+  refresh->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  addAction(refresh);
+  connect(refresh, &QAction::triggered, this, &ArchiveWindow::Refill);
 
   connect(channel_, &QComboBox::currentIndexChanged, this, &ArchiveWindow::Refill);
   connect(range_, &QComboBox::currentIndexChanged, this, &ArchiveWindow::Refill);

@@ -49,7 +49,7 @@ bool SaveTrend(const std::string& archive, const ArchiveQuery& query, int channe
 // for one station or all — a chart of the channel per pass against UTC time above a table of
 // the passes, newest first. Pointing at a pass on the chart tells its figures; selecting a row
 // marks its pass on the chart. It reads the archive with a connection of its own, and does not
-// block the main window.
+// block the main window. F5 reads it again.
 class ArchiveWindow : public QWidget {
   Q_OBJECT
 

@@ -1,6 +1,6 @@
 // The station's archive in the window: Keep in Archive and its settings across a restart, the
 // runs' frames stored off the window's thread, the Archive window's chart and table, its Save
-// Chart, a shared archive on the tests' own PostgreSQL server, and --save-trend without a
+// Chart, F5, a shared archive on the tests' own PostgreSQL server, and --save-trend without a
 // display.
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -54,6 +54,12 @@ const std::vector<std::string> kTwoPasses = {
     "2026-12-01T10:01:00Z VESK>APRS:T#003,128,040,030,010,100,10100000",
     "2026-12-01T11:00:00Z VESK>APRS:T#010,110,050,030,010,100,10100000",
     "2026-12-01T11:00:30Z VESK>APRS:T#012,130,070,030,010,100,10100000",
+};
+
+// A third pass, heard by another station.
+const std::vector<std::string> kThirdPass = {
+    "2026-12-01T12:00:00Z VESK>APRS:T#020,120,040,030,010,100,10100000",
+    "2026-12-01T12:00:30Z VESK>APRS:T#021,124,040,030,010,100,10100000",
 };
 
 constexpr char kPasswordUri[] = "postgresql://vesk:s3cret@db.example/archive";
@@ -251,6 +257,24 @@ class ArchiveTest : public QObject {
       QCOMPARE(LoadArchivePlace(settings).file, kept ? archive : QStringLiteral("before.sqlite"));
     }
     QVERIFY(!test::ReadAll(file).contains("s3cret"));
+  }
+
+  void f5ReadsTheArchiveAgain() {
+    const QString archive = dir_.filePath(QStringLiteral("f5.sqlite"));
+    const auto w = Keeping(archive);
+    RunKept(*w, test::WriteLog(dir_, QStringLiteral("f5.txt"), kTwoPasses));
+    ArchiveWindow* window = OpenArchiveWindow(*w);
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    auto* table = window->findChild<QTableView*>(QStringLiteral("ArchivePasses"));
+    QCOMPARE(table->model()->rowCount(), 2);
+    // Another writer's frames are not seen until F5.
+    const auto other = Keeping(archive, QStringLiteral("DL1ABC"));
+    RunKept(*other, test::WriteLog(dir_, QStringLiteral("f5-other.txt"), kThirdPass));
+    QCOMPARE(table->model()->rowCount(), 2);
+    QTest::keyClick(table, Qt::Key_F5);
+    QCOMPARE(table->model()->rowCount(), 3);
+    QCOMPARE(Row(*table, 0)[2], QStringLiteral("DL1ABC"));
   }
 
   void aSharedArchiveIsKeptAndShown() {
