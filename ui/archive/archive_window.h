@@ -25,6 +25,7 @@ class ArchiveStore;
 
 namespace vesk::ui {
 
+class ArchiveWatch;
 class PassTableModel;
 
 // The chart's passes of channel `channel` (0 to 4): each pass's start and its minimum, mean and
@@ -49,7 +50,8 @@ bool SaveTrend(const std::string& archive, const ArchiveQuery& query, int channe
 // for one station or all — a chart of the channel per pass against UTC time above a table of
 // the passes, newest first. Pointing at a pass on the chart tells its figures; selecting a row
 // marks its pass on the chart. It reads the archive with a connection of its own, and does not
-// block the main window. F5 reads it again.
+// block the main window. F5 reads it again; a shared archive is read again as soon as another
+// writer announces a stored transaction.
 class ArchiveWindow : public QWidget {
   Q_OBJECT
 
@@ -91,6 +93,7 @@ class ArchiveWindow : public QWidget {
   std::unique_ptr<ArchiveStore> store_;
   std::function<std::int64_t()> now_;
   QString saveFolder_;
+  ArchiveWatch* watch_;
 
   QComboBox* channel_;
   QComboBox* range_;

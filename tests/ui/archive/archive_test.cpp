@@ -62,6 +62,10 @@ const std::vector<std::string> kThirdPass = {
     "2026-12-01T12:00:30Z VESK>APRS:T#021,124,040,030,010,100,10100000",
 };
 
+const std::vector<std::string> kFourthPass = {
+    "2026-12-01T13:00:00Z VESK>APRS:T#030,120,040,030,010,100,10100000",
+};
+
 constexpr char kPasswordUri[] = "postgresql://vesk:s3cret@db.example/archive";
 
 constexpr std::int64_t kDecemberSecond = 1796169600000;  // 2026-12-02T00:00:00Z
@@ -277,7 +281,7 @@ class ArchiveTest : public QObject {
     QCOMPARE(Row(*table, 0)[2], QStringLiteral("DL1ABC"));
   }
 
-  void aSharedArchiveIsKeptAndShown() {
+  void aSharedArchiveShowsAnotherStationsFramesAsTheyAreStored() {
     TestPostgres& server = TestPostgres::Shared();
     QVERIFY2(server.Error().empty(), server.Error().c_str());
     const QString uri = QString::fromStdString(server.NewDatabase());
@@ -290,6 +294,24 @@ class ArchiveTest : public QObject {
     QCOMPARE(table->model()->rowCount(), 2);
     QCOMPARE(status->text(), QStringLiteral("2 passes"));
     QCOMPARE(Row(*table, 0)[2], QStringLiteral("DK0GS"));
+
+    // Another station's writer, a connection of its own: its stored transaction is announced,
+    // and the window reads the archive again without being asked.
+    const auto other = Keeping(uri, QStringLiteral("DL1ABC"));
+    RunKept(*other, test::WriteLog(dir_, QStringLiteral("shared-other.txt"), kThirdPass));
+    QTRY_COMPARE(table->model()->rowCount(), 3);
+    QCOMPARE(Row(*table, 0)[2], QStringLiteral("DL1ABC"));
+    auto* station = window->findChild<QComboBox*>(QStringLiteral("ArchiveStation"));
+    QCOMPARE(station->count(), 3);  // all, DK0GS, DL1ABC
+
+    // The server goes away and comes back: the window listens again on a new connection.
+    QVERIFY(server.Stop());
+    std::string started;
+    QVERIFY2(server.Start(started), started.c_str());
+    const auto third = Keeping(uri, QStringLiteral("DL2XYZ"));
+    RunKept(*third, test::WriteLog(dir_, QStringLiteral("shared-third.txt"), kFourthPass));
+    QTRY_COMPARE_WITH_TIMEOUT(table->model()->rowCount(), 4, 15000);
+    QCOMPARE(Row(*table, 0)[2], QStringLiteral("DL2XYZ"));
   }
 
   void theArchiveWindowSavesItsChart() {
