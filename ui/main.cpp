@@ -10,6 +10,7 @@
 
 #include "archive/archive.h"
 #include "archive/archive_time.h"
+#include "archive/postgres_store.h"
 #include "core/session.h"
 #include "core/version.h"
 #include "live/aprs_is_login.h"
@@ -138,7 +139,9 @@ Command ReadCommandLine(const QStringList& arguments) {
   const QCommandLineOption archive(
       QStringLiteral("archive"),
       QStringLiteral("The archive the runs kept store into and the Archive window reads, for "
-                     "this start, in place of the one Archive Settings names."),
+                     "this start, in place of the one Archive Settings names: an SQLite file, "
+                     "or a PostgreSQL server's postgresql://USER@HOST[:PORT]/DBNAME URI (its "
+                     "password in ~/.pgpass or PGPASSFILE, never in the URI)."),
       QStringLiteral("DB"));
   const QCommandLineOption saveTrend(
       QStringLiteral("save-trend"),
@@ -279,8 +282,18 @@ Command ReadCommandLine(const QStringList& arguments) {
   } else if (!positional.isEmpty()) {
     command.log = positional.first();
   }
-  if (error.isEmpty() && command.trendChannel == 0 && parser.isSet(archive)) {
-    command.archive = QFileInfo(parser.value(archive)).absoluteFilePath();
+  if (error.isEmpty() && parser.isSet(archive)) {
+    const std::string value = vesk::ui::ToLocalBytes(parser.value(archive));
+    if (vesk::IsPostgresUri(value)) {
+      // A server's URI is taken as it is, and never one that holds a password.
+      if (const std::optional<std::string> problem = vesk::PostgresUriProblem(value)) {
+        error = QStringLiteral("--archive: ") + vesk::ui::FromLocalBytes(*problem);
+      } else if (command.trendChannel == 0) {
+        command.archive = parser.value(archive);
+      }
+    } else if (command.trendChannel == 0) {
+      command.archive = QFileInfo(parser.value(archive)).absoluteFilePath();
+    }
   }
   if (!error.isEmpty()) {
     UsageError(parser, error);

@@ -12,6 +12,7 @@
 #include <QSysInfo>
 
 #include "archive/archive_time.h"
+#include "archive/postgres_store.h"
 #include "ui/look/text_codec.h"
 #include "ui/platform/kept_settings.h"
 
@@ -37,9 +38,18 @@ ArchivePlace LoadArchivePlace(const KeptSettings& kept) {
   return place;
 }
 
+std::optional<QString> ArchiveUriProblem(const QString& archive) {
+  const std::string value = ToLocalBytes(archive);
+  if (!IsPostgresUri(value)) return std::nullopt;
+  const std::optional<std::string> problem = PostgresUriProblem(value);
+  if (!problem) return std::nullopt;
+  return FromLocalBytes(*problem);
+}
+
 void SaveArchivePlace(KeptSettings& kept, const ArchivePlace& place) {
   kept.SetFlag(Key::kArchiveKeep, place.keep);
-  kept.SetText(Key::kArchiveFile, place.file);
+  // A URI that holds a password is never written to the settings file.
+  if (!ArchiveUriProblem(place.file)) kept.SetText(Key::kArchiveFile, place.file);
   kept.SetText(Key::kArchiveStation, place.station);
   kept.SetText(Key::kArchiveClockZone, place.clockZone);
 }
@@ -64,7 +74,10 @@ ArchiveSettingsDialog::ArchiveSettingsDialog(const ArchivePlace& place, FileDial
   clockZone_->setToolTip(QStringLiteral(
       "The receiver clock's offset from UTC (+02:00, -0500) for logs whose times have no zone"));
   file_->setObjectName(QStringLiteral("ArchiveFile"));
-  file_->setAccessibleName(QStringLiteral("Archive file"));
+  file_->setAccessibleName(QStringLiteral("Archive file or server URI"));
+  file_->setToolTip(QStringLiteral(
+      "An SQLite file, or a PostgreSQL server's postgresql://USER@HOST[:PORT]/DBNAME; its "
+      "password belongs in ~/.pgpass"));
   problem_->setObjectName(QStringLiteral("ArchiveSettingsProblem"));
   problem_->setTextFormat(Qt::PlainText);
   problem_->setWordWrap(true);
@@ -114,6 +127,11 @@ void ArchiveSettingsDialog::accept() {
   }
   if (file_->text().trimmed().isEmpty()) {
     problem_->setText(QStringLiteral("name the archive's file"));
+    file_->setFocus();
+    return;
+  }
+  if (const std::optional<QString> problem = ArchiveUriProblem(file_->text().trimmed())) {
+    problem_->setText(*problem);
     file_->setFocus();
     return;
   }

@@ -18,7 +18,7 @@ class KeptSettings;
 // settings file.
 struct ArchivePlace {
   bool keep = false;  // Keep in Archive: the runs that follow store their frames
-  QString file;       // the archive's file
+  QString file;       // the archive's file, or a PostgreSQL server's URI
   QString station;    // the receiving station's name; empty: the computer's host name
   QString clockZone;  // the receiver clock's offset ("+02:00"); empty: none
 };
@@ -31,10 +31,16 @@ struct ArchivePlace {
 
 // The archive's settings from the settings file, the defaults for what it does not hold.
 [[nodiscard]] ArchivePlace LoadArchivePlace(const KeptSettings& kept);
+// Keeps `place`; a server URI that cannot be used (one that holds a password) is never kept:
+// the file kept before stays.
 void SaveArchivePlace(KeptSettings& kept, const ArchivePlace& place);
+// Why `archive`, a PostgreSQL server's URI, cannot be used (it holds a password, or does not
+// parse); none for a good URI or a file.
+[[nodiscard]] std::optional<QString> ArchiveUriProblem(const QString& archive);
 
-// "Archive Settings…": the station's name, the clock zone and the archive's file. OK is taken
-// only for a clock zone that parses (or none) and a file that is named; otherwise the dialog
+// "Archive Settings…": the station's name, the clock zone and the archive's file or server URI.
+// OK is taken only for a clock zone that parses (or none) and a file that is named or a URI
+// without a password; otherwise the dialog
 // says what is wrong and stays.
 class ArchiveSettingsDialog : public QDialog {
   Q_OBJECT

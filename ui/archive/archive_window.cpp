@@ -1,5 +1,6 @@
 #include "ui/archive/archive_window.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
@@ -13,9 +14,10 @@
 
 #include <algorithm>
 
-#include "archive/sqlite_store.h"
+#include "archive/archive_open.h"
 #include "core/heard_time.h"
 #include "core/number_text.h"
+#include "ui/archive/archive_watch.h"
 #include "ui/archive/pass_table.h"
 #include "ui/chart/chart_picture.h"
 #include "ui/look/text_codec.h"
@@ -116,8 +118,7 @@ bool SaveTrend(const std::string& archive, const ArchiveQuery& query, int channe
                QString& error) {
   const std::optional<PictureFormat> format = PictureFormatOf(path);
   std::string why;
-  const std::unique_ptr<SqliteStore> store =
-      SqliteStore::Open(archive, SqliteStore::Mode::kRead, why);
+  const std::unique_ptr<ArchiveStore> store = OpenArchive(archive, ArchiveMode::kRead, why);
   std::vector<PassFigures> passes;
   if (!format) {
     error = QStringLiteral("a chart is saved as a .png or an .svg picture");
@@ -150,6 +151,7 @@ ArchiveWindow::ArchiveWindow(const ChannelTable& channels, char decimalMark, Fil
       dialog_(dialog),
       now_([] { return QDateTime::currentMSecsSinceEpoch(); }),
       saveFolder_(QDir::currentPath()),
+      watch_(new ArchiveWatch(this)),
       channel_(new QComboBox(this)),
       range_(new QComboBox(this)),
       station_(new QComboBox(this)),
@@ -220,6 +222,16 @@ ArchiveWindow::ArchiveWindow(const ChannelTable& channels, char decimalMark, Fil
   setTabOrder(chart_, table_);
   resize(900, 640);
 
+  auto* refresh = new QAction(QStringLiteral("Refresh"), this);
+  refresh->setObjectName(QStringLiteral("ArchiveRefresh"));
+  refresh->setShortcut(Qt::Key_F5);
+  refresh->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  addAction(refresh);
+  connect(refresh, &QAction::triggered, this, &ArchiveWindow::Refill);
+  connect(watch_, &ArchiveWatch::Changed, this, [this] {
+    if (isVisible()) Refill();
+  });
+
   connect(channel_, &QComboBox::currentIndexChanged, this, &ArchiveWindow::Refill);
   connect(range_, &QComboBox::currentIndexChanged, this, &ArchiveWindow::Refill);
   connect(station_, &QComboBox::activated, this, &ArchiveWindow::Refill);
@@ -233,6 +245,7 @@ ArchiveWindow::~ArchiveWindow() = default;
 void ArchiveWindow::SetFile(const QString& path) {
   if (path != path_) store_.reset();
   path_ = path;
+  watch_->SetArchive(path);
   Refill();
 }
 
@@ -252,10 +265,6 @@ void ArchiveWindow::Refill() {
   const int ch = std::max(0, channel_->currentIndex());
   const ChannelDef& def = channels_[static_cast<std::size_t>(ch)];
   const QString unit = FromWindows1252(def.Unit);
-  std::string error;
-  if (!store_ && !path_.isEmpty()) {
-    store_ = SqliteStore::Open(ToLocalBytes(path_), SqliteStore::Mode::kRead, error);
-  }
   std::vector<std::string> stations;
   std::vector<PassFigures> passes;
   ArchiveQuery query;
@@ -265,9 +274,21 @@ void ArchiveWindow::Refill() {
   query.range.toMs.reset();
   const QString chosenStation = station_->currentIndex() > 0 ? station_->currentText() : QString();
   if (!chosenStation.isEmpty()) query.station = ToLocalBytes(chosenStation);
-  const bool read =
-      store_ && store_->Stations(stations, error) && ArchivePasses(*store_, query, passes, error);
-  if (!read) store_.reset();  // opened again at the next refill
+  std::string error;
+  bool read = false;
+  // A connection held from before may have been lost since (a server that went away and came
+  // back): it is opened again at once, and a new one that fails is told.
+  for (bool fresh = false; !read && !fresh;) {
+    fresh = !store_;
+    if (fresh && !path_.isEmpty()) {
+      store_ = OpenArchive(ToLocalBytes(path_), ArchiveMode::kRead, error);
+    }
+    stations.clear();
+    passes.clear();
+    read =
+        store_ && store_->Stations(stations, error) && ArchivePasses(*store_, query, passes, error);
+    if (!read) store_.reset();  // opened again at the next refill
+  }
 
   station_->blockSignals(true);
   station_->clear();

@@ -20,11 +20,12 @@ class QPushButton;
 class QTableView;
 
 namespace vesk {
-class SqliteStore;
+class ArchiveStore;
 }  // namespace vesk
 
 namespace vesk::ui {
 
+class ArchiveWatch;
 class PassTableModel;
 
 // The chart's passes of channel `channel` (0 to 4): each pass's start and its minimum, mean and
@@ -49,7 +50,8 @@ bool SaveTrend(const std::string& archive, const ArchiveQuery& query, int channe
 // for one station or all — a chart of the channel per pass against UTC time above a table of
 // the passes, newest first. Pointing at a pass on the chart tells its figures; selecting a row
 // marks its pass on the chart. It reads the archive with a connection of its own, and does not
-// block the main window.
+// block the main window. F5 reads it again; a shared archive is read again as soon as another
+// writer announces a stored transaction.
 class ArchiveWindow : public QWidget {
   Q_OBJECT
 
@@ -63,7 +65,8 @@ class ArchiveWindow : public QWidget {
                 QWidget* parent = nullptr);
   ~ArchiveWindow() override;
 
-  // The archive read from here on; the window is filled from it again.
+  // The archive read from here on (a file or a PostgreSQL server's URI); the window is filled
+  // from it again.
   void SetFile(const QString& path);
   // The clock the ranges end at (milliseconds since 1970 UTC); the system's by default.
   void SetClock(std::function<std::int64_t()> now) { now_ = std::move(now); }
@@ -87,9 +90,10 @@ class ArchiveWindow : public QWidget {
   char decimalMark_;
   FileDialog& dialog_;
   QString path_;
-  std::unique_ptr<SqliteStore> store_;
+  std::unique_ptr<ArchiveStore> store_;
   std::function<std::int64_t()> now_;
   QString saveFolder_;
+  ArchiveWatch* watch_;
 
   QComboBox* channel_;
   QComboBox* range_;

@@ -8,7 +8,8 @@
 #include <utility>
 
 #include "archive/archive.h"
-#include "archive/sqlite_store.h"
+#include "archive/archive_open.h"
+#include "archive/postgres_store.h"
 #include "ui/look/text_codec.h"
 
 namespace vesk::ui {
@@ -61,11 +62,13 @@ class BackgroundArchive::Worker : public QObject {
 
   bool Open() {
     std::string error;
-    // The default place's folder may not exist yet.
-    const std::filesystem::path folder = std::filesystem::path(path_).parent_path();
-    std::error_code ignored;
-    if (!folder.empty()) std::filesystem::create_directories(folder, ignored);
-    store_ = SqliteStore::Open(path_, SqliteStore::Mode::kWrite, error);
+    if (!IsPostgresUri(path_)) {
+      // The default place's folder may not exist yet.
+      const std::filesystem::path folder = std::filesystem::path(path_).parent_path();
+      std::error_code ignored;
+      if (!folder.empty()) std::filesystem::create_directories(folder, ignored);
+    }
+    store_ = OpenArchive(path_, ArchiveMode::kWrite, error);
     if (!store_) {
       Fail(error);
       return false;
@@ -94,7 +97,7 @@ class BackgroundArchive::Worker : public QObject {
 
   BackgroundArchive& owner_;
   std::string path_;
-  std::unique_ptr<SqliteStore> store_;
+  std::unique_ptr<ArchiveStore> store_;
   std::unique_ptr<ArchiveWriter> writer_;
   bool failed_ = false;
 };

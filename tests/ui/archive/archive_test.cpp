@@ -1,10 +1,13 @@
 // The station's archive in the window: Keep in Archive and its settings across a restart, the
 // runs' frames stored off the window's thread, the Archive window's chart and table, its Save
-// Chart, and --save-trend without a display.
+// Chart, F5, a shared archive on the tests' own PostgreSQL server, and --save-trend without a
+// display.
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -18,11 +21,13 @@
 
 #include <optional>
 
+#include "tests/test_postgres.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/archive/archive_settings.h"
 #include "ui/archive/archive_window.h"
 #include "ui/archive/background_archive.h"
 #include "ui/archive/trend_chart.h"
+#include "ui/platform/kept_settings.h"
 
 namespace vesk::ui {
 namespace {
@@ -51,6 +56,18 @@ const std::vector<std::string> kTwoPasses = {
     "2026-12-01T11:00:30Z VESK>APRS:T#012,130,070,030,010,100,10100000",
 };
 
+// A third pass, heard by another station.
+const std::vector<std::string> kThirdPass = {
+    "2026-12-01T12:00:00Z VESK>APRS:T#020,120,040,030,010,100,10100000",
+    "2026-12-01T12:00:30Z VESK>APRS:T#021,124,040,030,010,100,10100000",
+};
+
+const std::vector<std::string> kFourthPass = {
+    "2026-12-01T13:00:00Z VESK>APRS:T#030,120,040,030,010,100,10100000",
+};
+
+constexpr char kPasswordUri[] = "postgresql://vesk:s3cret@db.example/archive";
+
 constexpr std::int64_t kDecemberSecond = 1796169600000;  // 2026-12-02T00:00:00Z
 
 QStringList Row(const QTableView& table, int row) {
@@ -69,12 +86,13 @@ class ArchiveTest : public QObject {
   QTemporaryDir dir_;
   FakeArchivePrompt prompt_;
 
-  // A window that keeps its runs in `archive` as the station DK0GS.
-  std::unique_ptr<Window> Keeping(const QString& archive) {
+  // A window that keeps its runs in `archive` as the station `station`.
+  std::unique_ptr<Window> Keeping(const QString& archive,
+                                  const QString& station = QStringLiteral("DK0GS")) {
     auto w = std::make_unique<Window>('.', nullptr, nullptr, &prompt_);
-    prompt_.answer = ArchivePlace{false, archive, QStringLiteral("DK0GS"), QString()};
+    prompt_.answer = ArchivePlace{false, archive, station, QString()};
     w->Action("MenuArchiveSettings")->trigger();
-    w->Action("MenuKeepInArchive")->trigger();
+    if (!w->Action("MenuKeepInArchive")->isChecked()) w->Action("MenuKeepInArchive")->trigger();
     return w;
   }
 
@@ -200,6 +218,100 @@ class ArchiveTest : public QObject {
     auto* station = window->findChild<QComboBox*>(QStringLiteral("ArchiveStation"));
     QCOMPARE(station->count(), 2);
     QCOMPARE(station->itemText(1), QStringLiteral("DK0GS"));
+  }
+
+  void aServerUriIsTakenAndOneWithAPasswordIsRefused_data() {
+    QTest::addColumn<QString>("archive");
+    QTest::addColumn<QString>("problem");  // empty: taken
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("file") << dir_.filePath(QStringLiteral("a.sqlite")) << "" << true;
+    QTest::newRow("postgresql://") << "postgresql://vesk@db.example/archive?sslmode=verify-full"
+                                   << "" << true;
+    QTest::newRow("postgres://") << "postgres://vesk@db.example:5433/archive"
+                                 << "" << true;
+    QTest::newRow("a password") << kPasswordUri << "the connection URI holds a password" << false;
+    QTest::newRow("a password as a parameter")
+        << "postgresql://vesk@db.example/archive?password=s3cret"
+        << "the connection URI holds a password" << false;
+    QTest::newRow("does not parse") << "postgresql://vesk@db.example/archive?nosuch=1"
+                                    << "the connection URI does not parse" << false;
+  }
+
+  void aServerUriIsTakenAndOneWithAPasswordIsRefused() {
+    QFETCH(QString, archive);
+    QFETCH(QString, problem);
+    QFETCH(bool, kept);
+    test::FakeDialog files;
+    ArchiveSettingsDialog dialog(ArchivePlace{}, files);
+    dialog.findChild<QLineEdit*>(QStringLiteral("ArchiveFile"))->setText(archive);
+    dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    const QString told =
+        dialog.findChild<QLabel*>(QStringLiteral("ArchiveSettingsProblem"))->text();
+    QCOMPARE(dialog.result(), problem.isEmpty() ? QDialog::Accepted : QDialog::Rejected);
+    QVERIFY2(problem.isEmpty() ? told.isEmpty() : told.startsWith(problem), qPrintable(told));
+    QVERIFY(!told.contains(QStringLiteral("s3cret")));
+
+    // The settings file never holds a password, whoever hands it over.
+    const QString file = dir_.filePath(QStringLiteral("kept.conf"));
+    QFile::remove(file);
+    {
+      KeptSettings settings(file);
+      SaveArchivePlace(settings, ArchivePlace{true, QStringLiteral("before.sqlite"), {}, {}});
+      SaveArchivePlace(settings, ArchivePlace{true, archive, {}, {}});
+      QCOMPARE(LoadArchivePlace(settings).file, kept ? archive : QStringLiteral("before.sqlite"));
+    }
+    QVERIFY(!test::ReadAll(file).contains("s3cret"));
+  }
+
+  void f5ReadsTheArchiveAgain() {
+    const QString archive = dir_.filePath(QStringLiteral("f5.sqlite"));
+    const auto w = Keeping(archive);
+    RunKept(*w, test::WriteLog(dir_, QStringLiteral("f5.txt"), kTwoPasses));
+    ArchiveWindow* window = OpenArchiveWindow(*w);
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    auto* table = window->findChild<QTableView*>(QStringLiteral("ArchivePasses"));
+    QCOMPARE(table->model()->rowCount(), 2);
+    // Another writer's frames are not seen until F5.
+    const auto other = Keeping(archive, QStringLiteral("DL1ABC"));
+    RunKept(*other, test::WriteLog(dir_, QStringLiteral("f5-other.txt"), kThirdPass));
+    QCOMPARE(table->model()->rowCount(), 2);
+    QTest::keyClick(table, Qt::Key_F5);
+    QCOMPARE(table->model()->rowCount(), 3);
+    QCOMPARE(Row(*table, 0)[2], QStringLiteral("DL1ABC"));
+  }
+
+  void aSharedArchiveShowsAnotherStationsFramesAsTheyAreStored() {
+    TestPostgres& server = TestPostgres::Shared();
+    QVERIFY2(server.Error().empty(), server.Error().c_str());
+    const QString uri = QString::fromStdString(server.NewDatabase());
+    const auto w = Keeping(uri);
+    RunKept(*w, test::WriteLog(dir_, QStringLiteral("shared.txt"), kTwoPasses));
+    ArchiveWindow* window = OpenArchiveWindow(*w);
+    QVERIFY(window);
+    auto* table = window->findChild<QTableView*>(QStringLiteral("ArchivePasses"));
+    auto* status = window->findChild<QLabel*>(QStringLiteral("ArchiveStatus"));
+    QCOMPARE(table->model()->rowCount(), 2);
+    QCOMPARE(status->text(), QStringLiteral("2 passes"));
+    QCOMPARE(Row(*table, 0)[2], QStringLiteral("DK0GS"));
+
+    // Another station's writer, a connection of its own: its stored transaction is announced,
+    // and the window reads the archive again without being asked.
+    const auto other = Keeping(uri, QStringLiteral("DL1ABC"));
+    RunKept(*other, test::WriteLog(dir_, QStringLiteral("shared-other.txt"), kThirdPass));
+    QTRY_COMPARE(table->model()->rowCount(), 3);
+    QCOMPARE(Row(*table, 0)[2], QStringLiteral("DL1ABC"));
+    auto* station = window->findChild<QComboBox*>(QStringLiteral("ArchiveStation"));
+    QCOMPARE(station->count(), 3);  // all, DK0GS, DL1ABC
+
+    // The server goes away and comes back: the window listens again on a new connection.
+    QVERIFY(server.Stop());
+    std::string started;
+    QVERIFY2(server.Start(started), started.c_str());
+    const auto third = Keeping(uri, QStringLiteral("DL2XYZ"));
+    RunKept(*third, test::WriteLog(dir_, QStringLiteral("shared-third.txt"), kFourthPass));
+    QTRY_COMPARE_WITH_TIMEOUT(table->model()->rowCount(), 4, 15000);
+    QCOMPARE(Row(*table, 0)[2], QStringLiteral("DL2XYZ"));
   }
 
   void theArchiveWindowSavesItsChart() {
@@ -359,6 +471,8 @@ class ArchiveTest : public QObject {
                               << 2 << "--to takes YYYY-MM-DD or an instant with its zone";
     QTest::newRow("not a picture") << QStringList{"--save-trend", "1", "x.jpg", "--archive", db}
                                    << 2 << "the trend is saved as a .png or an .svg file";
+    QTest::newRow("a password in the URI") << QStringList{"--archive", kPasswordUri} << 2
+                                           << "--archive: the connection URI holds a password";
     QTest::newRow("station without the trend") << QStringList{"--station", "DK0GS"} << 2
                                                << "--from, --to and --station go with --save-trend";
   }
