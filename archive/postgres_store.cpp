@@ -9,6 +9,8 @@
 #include <cstring>
 #include <set>
 
+#include "archive/archive_columns.h"
+
 namespace vesk {
 namespace {
 
@@ -113,16 +115,6 @@ constexpr char kFrameColumns[] =
     "station_id, heard_ms, line_sha256, occurrence, fraction, source_id, line_number, line, "
     "label, sequence, bus_voltage, solar_current, battery_current, load_current, tx_temp, "
     "status_bits, damaged";
-
-constexpr char kPassColumns[] =
-    "start_ms, start_fraction, end_ms, end_fraction, heard, missed, repeated, out_of_order, "
-    "not_numbered, damaged, loss_tenths, bus_voltage_min, bus_voltage_max, bus_voltage_sum, "
-    "solar_current_min, solar_current_max, solar_current_sum, battery_current_min, "
-    "battery_current_max, battery_current_sum, load_current_min, load_current_max, "
-    "load_current_sum, tx_temp_min, tx_temp_max, tx_temp_sum";
-
-constexpr char kValueColumns[] =
-    "bus_voltage, solar_current, battery_current, load_current, tx_temp";
 
 constexpr char kStationId[] = "(SELECT id FROM vesk_station WHERE name = $1)";
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "archive/archive_columns.h"
 #include "core/system_error.h"
 
 namespace vesk {
@@ -80,16 +81,6 @@ CREATE TABLE dirty (
   to_ms INTEGER NOT NULL
 );
 )";
-
-constexpr char kPassColumns[] =
-    "start_ms, start_fraction, end_ms, end_fraction, heard, missed, repeated, out_of_order, "
-    "not_numbered, damaged, loss_tenths, bus_voltage_min, bus_voltage_max, bus_voltage_sum, "
-    "solar_current_min, solar_current_max, solar_current_sum, battery_current_min, "
-    "battery_current_max, battery_current_sum, load_current_min, load_current_max, "
-    "load_current_sum, tx_temp_min, tx_temp_max, tx_temp_sum";
-
-constexpr char kValueColumns[] =
-    "bus_voltage, solar_current, battery_current, load_current, tx_temp";
 
 std::string_view Text(sqlite3_stmt* statement, int column) {
   const void* bytes = sqlite3_column_blob(statement, column);
