@@ -640,28 +640,11 @@ bool SqliteStore::LatestBefore(const std::string& station, std::int64_t beforeMs
   return true;
 }
 
-bool SqliteStore::ScanRange(const TimeRange& range, const std::optional<std::string>& station,
-                            const FrameVisitor& each, std::string& error) {
-  if (empty_) return true;
-  Statement& scan = *scanRange_;
-  scan.Bind(1, range.fromMs.value_or(INT64_MIN));
-  scan.Bind(2, range.toMs.value_or(INT64_MAX));
-  if (station) {
-    scan.BindText(3, *station);
-  } else {
-    scan.BindNull(3);
-  }
-  StoredFrame frame;
+bool SqliteStore::StepRows(Statement& scan, const std::function<bool(sqlite3_stmt*)>& take,
+                           std::string& error) {
   int rc;
   while ((rc = scan.Step()) == SQLITE_ROW) {
-    sqlite3_stmt* row = scan.Get();
-    ReadFrame(row, frame);
-    frame.station = Text(row, 9);
-    frame.source = Text(row, 10);
-    frame.lineNumber = static_cast<std::uint64_t>(sqlite3_column_int64(row, 11));
-    frame.line = Text(row, 12);
-    frame.statusBits = Text(row, 13);
-    if (!each(frame)) {
+    if (!take(scan.Get())) {
       rc = SQLITE_DONE;
       break;
     }
@@ -674,6 +657,32 @@ bool SqliteStore::ScanRange(const TimeRange& range, const std::optional<std::str
   return true;
 }
 
+bool SqliteStore::ScanRange(const TimeRange& range, const std::optional<std::string>& station,
+                            const FrameVisitor& each, std::string& error) {
+  if (empty_) return true;
+  Statement& scan = *scanRange_;
+  scan.Bind(1, range.fromMs.value_or(INT64_MIN));
+  scan.Bind(2, range.toMs.value_or(INT64_MAX));
+  if (station) {
+    scan.BindText(3, *station);
+  } else {
+    scan.BindNull(3);
+  }
+  StoredFrame frame;
+  return StepRows(
+      scan,
+      [&](sqlite3_stmt* row) {
+        ReadFrame(row, frame);
+        frame.station = Text(row, 9);
+        frame.source = Text(row, 10);
+        frame.lineNumber = static_cast<std::uint64_t>(sqlite3_column_int64(row, 11));
+        frame.line = Text(row, 12);
+        frame.statusBits = Text(row, 13);
+        return each(frame);
+      },
+      error);
+}
+
 bool SqliteStore::ScanStationRange(const std::string& station, const TimeRange& range,
                                    const FrameVisitor& each, std::string& error) {
   if (empty_) return true;
@@ -683,26 +692,18 @@ bool SqliteStore::ScanStationRange(const std::string& station, const TimeRange& 
   scan.Bind(3, range.toMs.value_or(INT64_MAX));
   StoredFrame frame;
   frame.station = station;
-  int rc;
-  while ((rc = scan.Step()) == SQLITE_ROW) {
-    sqlite3_stmt* row = scan.Get();
-    ReadFrame(row, frame);
-    frame.source = Text(row, 9);
-    frame.lineNumber = static_cast<std::uint64_t>(sqlite3_column_int64(row, 10));
-    frame.line = Text(row, 11);
-    frame.statusBits = Text(row, 12);
-    frame.stored = sqlite3_column_int64(row, 13);
-    if (!each(frame)) {
-      rc = SQLITE_DONE;
-      break;
-    }
-  }
-  scan.Reset();
-  if (rc != SQLITE_DONE) {
-    error = Reason();
-    return false;
-  }
-  return true;
+  return StepRows(
+      scan,
+      [&](sqlite3_stmt* row) {
+        ReadFrame(row, frame);
+        frame.source = Text(row, 9);
+        frame.lineNumber = static_cast<std::uint64_t>(sqlite3_column_int64(row, 10));
+        frame.line = Text(row, 11);
+        frame.statusBits = Text(row, 12);
+        frame.stored = sqlite3_column_int64(row, 13);
+        return each(frame);
+      },
+      error);
 }
 
 bool SqliteStore::BeginWrite(std::string& error) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -70,6 +71,10 @@ class SqliteStore : public ArchiveStore {
               std::map<std::string, std::int64_t>& added, const std::string& name, std::int64_t& id,
               std::string& error);
   [[nodiscard]] std::string Reason() const;
+  // Steps `scan` through its rows, handing each to `take` until it returns false, then resets
+  // it; false with the reason in `error` when a step fails.
+  bool StepRows(Statement& scan, const std::function<bool(sqlite3_stmt*)>& take,
+                std::string& error);
 
   sqlite3* db_;
   bool empty_ = false;  // a database without tables yet, read as an archive without frames
