@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <future>
 
 #include "report/passes.h"
 
@@ -63,6 +64,67 @@ void View(const Held& held, std::string_view station, const std::string& bytes,
   frame.line = all.substr(held.line, held.lineSize);
   frame.statusBits = all.substr(held.bits, held.bitsSize);
 }
+
+// One span of every station's frames in the merger's order: by time, then the station's
+// name, then the order stored.
+struct Span {
+  std::vector<Held> held;
+  std::string bytes;
+  std::optional<std::int64_t> next;  // where the next span starts; none after the last
+};
+
+// Reads the frames of the stations (in name order) a span at a time.
+class SpanReader {
+ public:
+  // `details`: each frame's source, line number and status bits too.
+  SpanReader(ArchiveStore& store, const std::vector<std::string>& names, bool details)
+      : store_(store), names_(names), details_(details) {}
+
+  // The earliest time of a frame at or after `from`, or none.
+  bool Earliest(std::int64_t from, std::optional<std::int64_t>& first, std::string& error) {
+    first.reset();
+    for (const std::string& name : names_) {
+      std::optional<std::int64_t> its;
+      if (!store_.EarliestFrom(name, from, its, error)) return false;
+      if (its && (!first || *its < *first)) first = its;
+    }
+    return true;
+  }
+
+  // The span that starts at `at`, each station's frames read in its own key order and sorted.
+  bool Read(std::int64_t at, Span& span, std::string& error) {
+    const std::int64_t to = at > INT64_MAX - kMergeSpanMs ? INT64_MAX : at + kMergeSpanMs;
+    span.held.clear();
+    span.bytes.clear();
+    span.next.reset();
+    for (std::size_t rank = 0; rank < names_.size(); ++rank) {
+      const bool read = store_.ScanStationSpan(
+          names_[rank], {at, to}, details_,
+          [&](const StoredFrame& frame) {
+            span.held.push_back(Keep(frame, rank, span.bytes));
+            return true;
+          },
+          error);
+      if (!read) return false;
+    }
+    std::sort(span.held.begin(), span.held.end(), [](const Held& a, const Held& b) {
+      if (a.ms != b.ms) return a.ms < b.ms;
+      return a.rank != b.rank ? a.rank < b.rank : a.stored < b.stored;
+    });
+    if (to == INT64_MAX) return true;
+    // After an empty span the next one starts at the next frame, across a gap of any length.
+    if (!span.held.empty()) {
+      span.next = to;
+      return true;
+    }
+    return Earliest(to, span.next, error);
+  }
+
+ private:
+  ArchiveStore& store_;
+  const std::vector<std::string>& names_;
+  bool details_;
+};
 
 }  // namespace
 
@@ -222,59 +284,35 @@ bool ArchiveMergedPasses(ArchiveStore& store, const ArchiveQuery& query,
     if (group) group(done, built.size() - 1, merger.Stations());
   });
 
-  // The stations' frames are read a span at a time, each station in its own key order, and
-  // put in time order (ties: the station's name, then the order stored) for the merger.
+  // The stations' frames are read a span at a time, the next span on a thread of its own
+  // while the merger folds this one, so that the store's reading and the merging overlap.
   std::sort(names.begin(), names.end());
-  std::vector<Held> held;
-  std::string bytes;
-  const auto keep = [&](std::size_t rank) {
-    return [&, rank](const StoredFrame& frame) {
-      held.push_back(Keep(frame, rank, bytes));
-      return true;
-    };
-  };
-  // The earliest time of a frame at or after `from`, or none.
-  const auto earliest = [&](std::int64_t from, std::optional<std::int64_t>& first) {
-    first.reset();
-    for (const std::string& name : names) {
-      const bool read = store.ScanStationRange(
-          name, {from, std::nullopt},
-          [&](const StoredFrame& frame) {
-            const std::int64_t ms = frame.heard.Milliseconds();
-            if (!first || ms < *first) first = ms;
-            return false;
-          },
-          error);
-      if (!read) return false;
-    }
-    return true;
-  };
+  SpanReader reader(store, names, static_cast<bool>(group));
   std::optional<std::int64_t> at;
-  if (!earliest(query.range.fromMs.value_or(INT64_MIN), at)) return false;
-  while (at && !ended) {
-    const std::int64_t to = *at > INT64_MAX - kMergeSpanMs ? INT64_MAX : *at + kMergeSpanMs;
-    held.clear();
-    bytes.clear();
-    for (std::size_t rank = 0; rank < names.size(); ++rank) {
-      if (!store.ScanStationRange(names[rank], {*at, to}, keep(rank), error)) return false;
+  if (!reader.Earliest(query.range.fromMs.value_or(INT64_MIN), at, error)) return false;
+  Span current, ahead;
+  if (at && !reader.Read(*at, current, error)) return false;
+  for (bool more = at.has_value(); more;) {
+    std::future<bool> next;
+    std::string nextError;
+    if (current.next) {
+      const std::int64_t from = *current.next;
+      next =
+          std::async(std::launch::async, [&, from] { return reader.Read(from, ahead, nextError); });
     }
-    std::sort(held.begin(), held.end(), [](const Held& a, const Held& b) {
-      if (a.ms != b.ms) return a.ms < b.ms;
-      return a.rank != b.rank ? a.rank < b.rank : a.stored < b.stored;
-    });
     StoredFrame frame;
-    for (const Held& h : held) {
-      View(h, names[h.rank], bytes, frame);
+    for (const Held& h : current.held) {
+      View(h, names[h.rank], current.bytes, frame);
       merger.Add(frame);
       if (ended) break;
     }
-    if (to == INT64_MAX) break;
-    // After an empty span the next one starts at the next frame, across a gap of any length.
-    if (!held.empty()) {
-      at = to;
-    } else if (!earliest(to, at)) {
+    more = next.valid();
+    if (more && !next.get()) {
+      error = nextError;
       return false;
     }
+    more = more && !ended;
+    std::swap(current, ahead);
   }
   merger.Finish();
   for (const MergedPassBuilder& pass : built) passes.push_back(pass.Pass());

@@ -51,10 +51,14 @@ class PostgresStore : public ArchiveStore {
                    const FrameVisitor& each, std::string& error) override;
   bool LatestBefore(const std::string& station, std::int64_t beforeMs,
                     std::optional<std::int64_t>& latest, std::string& error) override;
+  bool EarliestFrom(const std::string& station, std::int64_t fromMs,
+                    std::optional<std::int64_t>& earliest, std::string& error) override;
   bool ScanRange(const TimeRange& range, const std::optional<std::string>& station,
                  const FrameVisitor& each, std::string& error) override;
   bool ScanStationRange(const std::string& station, const TimeRange& range,
                         const FrameVisitor& each, std::string& error) override;
+  bool ScanStationSpan(const std::string& station, const TimeRange& range, bool details,
+                       const FrameVisitor& each, std::string& error) override;
   bool BeginWrite(std::string& error) override;
   bool EndWrite(bool commit, std::string& error) override;
   bool DirtySpans(std::vector<DirtySpan>& spans, std::string& error) override;
@@ -89,7 +93,7 @@ class PostgresStore : public ArchiveStore {
   std::int64_t dirtySeen_ = 0;  // the newest dirty mark DirtySpans read
   std::map<std::string, std::int64_t> stationIds_, sourceIds_;
   std::map<std::int64_t, std::string> sourceNames_;
-  bool rangeFirstPrepared_ = false, rangeNextPrepared_ = false;
+  bool spanPrepared_ = false, spanDetailsPrepared_ = false;
 };
 
 }  // namespace vesk

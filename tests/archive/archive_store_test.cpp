@@ -1,6 +1,7 @@
 // The archive's table of cases, run against every store behind the archive interface.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -445,6 +446,49 @@ TEST_P(ArchiveStoreTest, MergedPassesFoldTheStationsFrames) {
   ASSERT_TRUE(ArchiveMergedPasses(*store_, later, {}, passes, error)) << error;
   ASSERT_EQ(passes.size(), 1u);
   EXPECT_EQ(passes[0].figures.heard, 5u);
+}
+
+// A station's span read for merging hands each frame over once, in time order, however the
+// store pages it: here more frames than a server's page, and instants with many arrivals,
+// one of them more than a page, where a page ends.
+TEST_P(ArchiveStoreTest, AStationsSpanHandsEachFrameOverOnce) {
+  const std::int64_t noon = At("2026-12-01T12:00:00Z");
+  std::vector<ArchiveRow> rows = Pass("A", noon, 15000, 0, 1);
+  const auto many = [&](std::int64_t at, int count) {
+    const std::string time = HeardTimeText(HeardTime::At(at, true, false));
+    for (int i = 0; i < count; ++i) rows.push_back(Row("A", time, "X#" + std::to_string(i)));
+  };
+  many(noon + 15000000, 10000);
+  many(noon + 15001000, 25000);
+  for (ArchiveRow& row : Pass("A", noon + 15002000, 100, 0, 1)) rows.push_back(std::move(row));
+  Run(rows);
+
+  for (const bool details : {false, true}) {
+    SCOPED_TRACE(details ? "with details" : "without details");
+    std::vector<std::string> read;
+    std::int64_t last = INT64_MIN;
+    bool ordered = true;
+    std::string error;
+    ASSERT_TRUE(store_->ScanStationSpan(
+        "A", {noon, noon + 86400000}, details,
+        [&](const StoredFrame& frame) {
+          ordered = ordered && frame.heard.Milliseconds() >= last;
+          last = frame.heard.Milliseconds();
+          read.emplace_back(frame.line);
+          if (details) {
+            EXPECT_EQ(frame.source, "/logs/pass.txt");
+          }
+          return true;
+        },
+        error))
+        << error;
+    EXPECT_TRUE(ordered);
+    std::vector<std::string> lines;
+    for (const ArchiveRow& row : rows) lines.push_back(row.line);
+    std::sort(read.begin(), read.end());
+    std::sort(lines.begin(), lines.end());
+    EXPECT_TRUE(read == lines) << read.size() << " frames read of " << lines.size();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, ArchiveStoreTest, ::testing::ValuesIn(kStores),
