@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -142,6 +143,11 @@ class ArchiveStore {
                                const FrameVisitor& each, std::string& error) {
     return ScanStationRange(station, range, each, error);
   }
+
+  // Another connection to the same archive, to read from on another thread beside this one:
+  // a server then works on several scans at once. None (the default) where the store has no
+  // such thing or it cannot be opened.
+  virtual std::unique_ptr<ArchiveStore> OpenReader() { return nullptr; }
 
   // The passes at the usual gap, kept beside the frames so that listing them reads no frame.
   // Store marks the span of each station's new frames dirty in its own transaction; a writer

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <future>
+#include <memory>
 
 #include "report/passes.h"
 
@@ -12,6 +13,8 @@ namespace {
 // The span of time read from every station at once while merging: a day holds some fifteen
 // passes.
 constexpr std::int64_t kMergeSpanMs = 86400000;
+// The connections read at once while merging, where the store can open more than one.
+constexpr std::size_t kSpanReaders = 4;
 
 // A frame read for merging, its texts in a buffer shared by the span's frames.
 struct Held {
@@ -71,14 +74,24 @@ struct Span {
   std::vector<Held> held;
   std::string bytes;
   std::optional<std::int64_t> next;  // where the next span starts; none after the last
+  std::string error;                 // why a reader beside the first failed
 };
 
-// Reads the frames of the stations (in name order) a span at a time.
+// Reads the frames of the stations (in name order) a span at a time. Where the store can
+// open more connections, the stations are shared among up to kSpanReaders of them, each read
+// on a thread of its own, so that a server scans them at once.
 class SpanReader {
  public:
   // `details`: each frame's source, line number and status bits too.
   SpanReader(ArchiveStore& store, const std::vector<std::string>& names, bool details)
-      : store_(store), names_(names), details_(details) {}
+      : store_(store), names_(names), details_(details) {
+    const std::size_t wanted = std::min(names.size(), kSpanReaders);
+    for (std::size_t i = 1; i < wanted; ++i) {
+      std::unique_ptr<ArchiveStore> more = store.OpenReader();
+      if (!more) break;
+      more_.push_back(std::move(more));
+    }
+  }
 
   // The earliest time of a frame at or after `from`, or none.
   bool Earliest(std::int64_t from, std::optional<std::int64_t>& first, std::string& error) {
@@ -97,16 +110,35 @@ class SpanReader {
     span.held.clear();
     span.bytes.clear();
     span.next.reset();
-    for (std::size_t rank = 0; rank < names_.size(); ++rank) {
-      const bool read = store_.ScanStationSpan(
-          names_[rank], {at, to}, details_,
-          [&](const StoredFrame& frame) {
-            span.held.push_back(Keep(frame, rank, span.bytes));
-            return true;
-          },
-          error);
-      if (!read) return false;
+    const std::size_t readers = 1 + more_.size();
+    parts_.resize(readers - 1);
+    std::vector<std::future<bool>> others;
+    for (std::size_t r = 1; r < readers; ++r) {
+      others.push_back(std::async(std::launch::async, [this, r, at, to] {
+        Span& part = parts_[r - 1];
+        part.held.clear();
+        part.bytes.clear();
+        return ReadStations(*more_[r - 1], r, {at, to}, part, part.error);
+      }));
     }
+    bool read = ReadStations(store_, 0, {at, to}, span, error);
+    for (std::size_t r = 1; r < readers; ++r) {
+      Span& part = parts_[r - 1];
+      if (!others[r - 1].get() && read) {
+        error = part.error;
+        read = false;
+      }
+      const std::size_t base = span.bytes.size();
+      span.bytes += part.bytes;
+      for (Held held : part.held) {
+        held.label += base;
+        held.source += base;
+        held.line += base;
+        held.bits += base;
+        span.held.push_back(held);
+      }
+    }
+    if (!read) return false;
     std::sort(span.held.begin(), span.held.end(), [](const Held& a, const Held& b) {
       if (a.ms != b.ms) return a.ms < b.ms;
       return a.rank != b.rank ? a.rank < b.rank : a.stored < b.stored;
@@ -121,9 +153,27 @@ class SpanReader {
   }
 
  private:
+  // The stations of ranks first, first + readers, ... from `store` into `part`.
+  bool ReadStations(ArchiveStore& store, std::size_t first, const TimeRange& range, Span& part,
+                    std::string& error) const {
+    for (std::size_t rank = first; rank < names_.size(); rank += 1 + more_.size()) {
+      const bool read = store.ScanStationSpan(
+          names_[rank], range, details_,
+          [&](const StoredFrame& frame) {
+            part.held.push_back(Keep(frame, rank, part.bytes));
+            return true;
+          },
+          error);
+      if (!read) return false;
+    }
+    return true;
+  }
+
   ArchiveStore& store_;
   const std::vector<std::string>& names_;
   bool details_;
+  std::vector<std::unique_ptr<ArchiveStore>> more_;  // the connections beside store_
+  std::vector<Span> parts_;                          // what each of them read
 };
 
 }  // namespace

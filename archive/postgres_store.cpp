@@ -323,7 +323,13 @@ std::unique_ptr<PostgresStore> PostgresStore::Open(const std::string& uri, Mode 
   // The server's notices (a table that exists already) are no concern of the user's.
   PQsetNoticeProcessor(store->conn_, IgnoreNotice, nullptr);
   if (!store->Prepare(mode, error)) return nullptr;
+  store->uri_ = uri;
   return store;
+}
+
+std::unique_ptr<ArchiveStore> PostgresStore::OpenReader() {
+  std::string error;
+  return Open(uri_, Mode::kRead, error);
 }
 
 bool PostgresStore::Command(const char* sql, std::string& error) {
