@@ -178,24 +178,38 @@ class SpanReader {
 
 }  // namespace
 
-std::string SameFrameKey(std::string_view line) {
+namespace {
+
+// SameFrameKey into `key`, whose memory is kept from one call to the next.
+void PutSameFrameKey(std::string_view line, std::string& key) {
+  key.clear();
   const std::size_t arrow = line.find('>');
-  if (arrow == std::string_view::npos) return std::string(line);
-  const std::size_t colon = line.find(':', arrow);
-  if (colon == std::string_view::npos) return std::string(line);
-  const std::size_t blank = line.find_last_of(" \t", arrow);
-  const std::size_t from = blank == std::string_view::npos ? 0 : blank + 1;
-  std::string key(line.substr(from, arrow - from));
+  const std::size_t colon = arrow == std::string_view::npos ? arrow : line.find(':', arrow);
+  if (colon == std::string_view::npos) {
+    key.assign(line);
+    return;
+  }
+  std::size_t from = arrow;
+  while (from > 0 && line[from - 1] != ' ' && line[from - 1] != '\t') --from;
+  key.append(line.substr(from, arrow - from));
   key += '\0';
-  key += line.substr(colon + 1);
+  key.append(line.substr(colon + 1));
+}
+
+}  // namespace
+
+std::string SameFrameKey(std::string_view line) {
+  std::string key;
+  PutSameFrameKey(line, key);
   return key;
 }
 
 void FrameMerger::HandOverFront() {
   Open& front = open_.front();
-  auto it = byKey_.find(front.key);
-  it->second.pop_front();  // the oldest open group of its frame is the oldest of all
-  if (it->second.empty()) byKey_.erase(it);
+  // The oldest open group of its frame is the oldest of all.
+  Chain& chain = front.key->second;
+  chain.first = front.nextSame;
+  if (chain.first == kNone) byKey_.erase(front.key->first);
   done_(front.group);
   open_.pop_front();
   ++frontId_;
@@ -213,27 +227,43 @@ void FrameMerger::Add(const StoredFrame& frame) {
   }
   const auto station = static_cast<std::size_t>(named - stations_.begin());
 
-  std::string key = SameFrameKey(frame.line);
-  std::deque<std::uint64_t>& same = byKey_[key];
-  for (const std::uint64_t id : same) {
-    MergedGroup& group = open_[id - frontId_].group;
-    if (std::find(group.stations.begin(), group.stations.end(), station) == group.stations.end()) {
-      group.stations.push_back(station);
-      return;
+  PutSameFrameKey(frame.line, key_);
+  auto same = byKey_.find(key_);
+  if (same != byKey_.end()) {
+    for (std::uint64_t id = same->second.first; id != kNone;) {
+      Open& open = open_[id - frontId_];
+      std::vector<std::size_t>& heard = open.group.stations;
+      if (std::find(heard.begin(), heard.end(), station) == heard.end()) {
+        heard.push_back(station);
+        return;
+      }
+      id = open.nextSame;
     }
+  } else {
+    same = byKey_.emplace(key_, Chain{}).first;
   }
-  same.push_back(frontId_ + open_.size());
+  // A frame's entry is there only while it has an open group: its last is open still.
+  const std::uint64_t id = frontId_ + open_.size();
+  Chain& chain = same->second;
+  if (chain.first == kNone) {
+    chain.first = id;
+  } else {
+    open_[chain.last - frontId_].nextSame = id;
+  }
+  chain.last = id;
   Open& added = open_.emplace_back();
-  added.key = std::move(key);
+  added.key = &*same;
   MergedGroup& group = added.group;
   group.heard = frame.heard;
   group.label = frame.label;
   group.values = frame.values;
   group.damaged = frame.damaged;
-  group.source = frame.source;
-  group.lineNumber = frame.lineNumber;
-  group.line = frame.line;
-  group.statusBits = frame.statusBits;
+  if (lines_) {
+    group.source = frame.source;
+    group.lineNumber = frame.lineNumber;
+    group.line = frame.line;
+    group.statusBits = frame.statusBits;
+  }
   group.stations = {station};
 }
 
@@ -256,7 +286,9 @@ void MergedPassBuilder::Add(const MergedGroup& group, const std::vector<std::str
   builder_.Add(frame);
   ++groups_;
   for (const std::size_t index : group.stations) {
-    StationShare& share = shares_[stations[index]];
+    if (index >= shares_.size()) shares_.resize(index + 1);
+    StationShare& share = shares_[index];
+    if (share.heard == 0) share.station = stations[index];
     ++share.heard;
     if (group.stations.size() == 1) ++share.unique;
     if (index == group.stations.front()) ++share.first;
@@ -266,13 +298,14 @@ void MergedPassBuilder::Add(const MergedGroup& group, const std::vector<std::str
 MergedPass MergedPassBuilder::Pass() const {
   MergedPass pass;
   pass.figures = builder_.Figures();
-  for (const auto& [name, counted] : shares_) {
-    StationShare share = counted;
-    share.station = name;
+  for (const StationShare& counted : shares_) {
+    if (counted.heard == 0) continue;
+    StationShare& share = pass.shares.emplace_back(counted);
     share.passes = 1;
     share.groups = groups_;
-    pass.shares.push_back(std::move(share));
   }
+  std::sort(pass.shares.begin(), pass.shares.end(),
+            [](const StationShare& a, const StationShare& b) { return a.station < b.station; });
   return pass;
 }
 
@@ -319,20 +352,22 @@ bool ArchiveMergedPasses(ArchiveStore& store, const ArchiveQuery& query,
   }
   std::vector<MergedPassBuilder> built;
   bool ended = false;
-  FrameMerger merger([&](const MergedGroup& done) {
-    if (ended) return;
-    if (cut.StartsPass(done.heard)) {
-      if (query.range.toMs && done.heard.Milliseconds() >= *query.range.toMs) {
-        ended = true;
-        return;
-      }
-      inPass = true;
-      built.emplace_back();
-    }
-    if (!inPass) return;
-    built.back().Add(done, merger.Stations());
-    if (group) group(done, built.size() - 1, merger.Stations());
-  });
+  FrameMerger merger(
+      [&](const MergedGroup& done) {
+        if (ended) return;
+        if (cut.StartsPass(done.heard)) {
+          if (query.range.toMs && done.heard.Milliseconds() >= *query.range.toMs) {
+            ended = true;
+            return;
+          }
+          inPass = true;
+          built.emplace_back();
+        }
+        if (!inPass) return;
+        built.back().Add(done, merger.Stations());
+        if (group) group(done, built.size() - 1, merger.Stations());
+      },
+      static_cast<bool>(group));
 
   // The stations' frames are read a span at a time, the next span on a thread of its own
   // while the merger folds this one, so that the store's reading and the merging overlap.
