@@ -74,24 +74,17 @@ struct Span {
   std::vector<Held> held;
   std::string bytes;
   std::optional<std::int64_t> next;  // where the next span starts; none after the last
-  std::string error;                 // why a reader beside the first failed
 };
 
-// Reads the frames of the stations (in name order) a span at a time. Where the store can
-// open more connections, the stations are shared among up to kSpanReaders of them, each read
-// on a thread of its own, so that a server scans them at once.
+// Reads the frames of the stations (in name order) a span at a time. From the second span
+// on, where the store can open more connections, the stations are shared among up to
+// kSpanReaders of them, each read on a thread of its own, so that a server scans them at once;
+// a short range never opens one.
 class SpanReader {
  public:
   // `details`: each frame's source, line number and status bits too.
   SpanReader(ArchiveStore& store, const std::vector<std::string>& names, bool details)
-      : store_(store), names_(names), details_(details) {
-    const std::size_t wanted = std::min(names.size(), kSpanReaders);
-    for (std::size_t i = 1; i < wanted; ++i) {
-      std::unique_ptr<ArchiveStore> more = store.OpenReader();
-      if (!more) break;
-      more_.push_back(std::move(more));
-    }
-  }
+      : store_(store), names_(names), details_(details) {}
 
   // The earliest time of a frame at or after `from`, or none.
   bool Earliest(std::int64_t from, std::optional<std::int64_t>& first, std::string& error) {
@@ -110,22 +103,29 @@ class SpanReader {
     span.held.clear();
     span.bytes.clear();
     span.next.reset();
-    const std::size_t readers = 1 + more_.size();
-    parts_.resize(readers - 1);
+    if (reads_++ == 1) {
+      for (std::size_t r = 1; r < std::min(names_.size(), kSpanReaders); ++r) {
+        std::unique_ptr<ArchiveStore> more = store_.OpenReader();
+        if (!more) break;
+        more_.push_back(std::move(more));
+      }
+      parts_.resize(more_.size());
+      errors_.resize(more_.size());
+    }
     std::vector<std::future<bool>> others;
-    for (std::size_t r = 1; r < readers; ++r) {
+    for (std::size_t r = 1; r <= more_.size(); ++r) {
       others.push_back(std::async(std::launch::async, [this, r, at, to] {
         Span& part = parts_[r - 1];
         part.held.clear();
         part.bytes.clear();
-        return ReadStations(*more_[r - 1], r, {at, to}, part, part.error);
+        return ReadStations(*more_[r - 1], r, {at, to}, part, errors_[r - 1]);
       }));
     }
     bool read = ReadStations(store_, 0, {at, to}, span, error);
-    for (std::size_t r = 1; r < readers; ++r) {
-      Span& part = parts_[r - 1];
+    for (std::size_t r = 1; r <= more_.size(); ++r) {
+      const Span& part = parts_[r - 1];
       if (!others[r - 1].get() && read) {
-        error = part.error;
+        error = errors_[r - 1];
         read = false;
       }
       const std::size_t base = span.bytes.size();
@@ -172,8 +172,10 @@ class SpanReader {
   ArchiveStore& store_;
   const std::vector<std::string>& names_;
   bool details_;
+  int reads_ = 0;                                    // the spans read so far
   std::vector<std::unique_ptr<ArchiveStore>> more_;  // the connections beside store_
   std::vector<Span> parts_;                          // what each of them read
+  std::vector<std::string> errors_;                  // and why it failed
 };
 
 }  // namespace

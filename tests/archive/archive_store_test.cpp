@@ -448,6 +448,38 @@ TEST_P(ArchiveStoreTest, MergedPassesFoldTheStationsFrames) {
   EXPECT_EQ(passes[0].figures.heard, 5u);
 }
 
+// Merging over days of frames, which a store may read over several connections at once: five
+// stations, each losing a frame of its own in each day's pass, and days without a frame.
+TEST_P(ArchiveStoreTest, MergedPassesOverManyDaysHoldEveryStationsFramesOnce) {
+  const std::int64_t noon = At("2026-12-01T12:00:00Z");
+  const std::int64_t day = 86400000;
+  const std::vector<std::string> names = {"A", "B", "C", "D", "E"};
+  for (const std::int64_t start : {noon, noon + day, noon + 5 * day}) {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      std::vector<ArchiveRow> rows = Pass(names[i], start, 10);
+      rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(i));
+      Run(rows);
+    }
+  }
+  std::vector<MergedPass> passes;
+  std::string error;
+  ASSERT_TRUE(ArchiveMergedPasses(*store_, {}, {}, passes, error)) << error;
+  ASSERT_EQ(passes.size(), 3u);
+  for (const MergedPass& pass : passes) {
+    EXPECT_EQ(pass.figures.heard, 10u);
+    EXPECT_EQ(pass.figures.repeated, 0u);
+    EXPECT_EQ(pass.shares.size(), 5u);
+  }
+  std::vector<std::string> coverage;
+  for (const StationShare& s : Coverage(passes)) {
+    coverage.push_back(s.station + " " + std::to_string(s.passes) + " " + std::to_string(s.heard) +
+                       " " + std::to_string(s.unique) + " " + std::to_string(s.first));
+  }
+  // A heard first whatever it heard; B the frame A lost.
+  EXPECT_EQ(coverage, (std::vector<std::string>{"A 3 27 0 27", "B 3 27 0 3", "C 3 27 0 0",
+                                                "D 3 27 0 0", "E 3 27 0 0"}));
+}
+
 // A station's span read for merging hands each frame over once, in time order, however the
 // store pages it: here more frames than a server's page, and instants with many arrivals,
 // one of them more than a page, where a page ends.
