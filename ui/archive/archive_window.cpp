@@ -205,9 +205,7 @@ ArchiveWindow::ArchiveWindow(const ChannelTable& channels, char decimalMark, Fil
   table_->setSelectionMode(QAbstractItemView::SingleSelection);
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->header()->setStretchLastSection(false);
-  // Columns as wide as the rows in view need: measuring every row of a long archive would cost
-  // more than the refill itself.
-  table_->header()->setResizeContentsPrecision(0);
+  table_->header()->setResizeContentsPrecision(0);  // see FitColumns
   status_->setObjectName(QStringLiteral("ArchiveStatus"));
   status_->setAccessibleName(QStringLiteral("Archive status"));
   status_->setTextFormat(Qt::PlainText);
@@ -264,6 +262,8 @@ ArchiveWindow::ArchiveWindow(const ChannelTable& channels, char decimalMark, Fil
   connect(saveChart_, &QPushButton::clicked, this, &ArchiveWindow::SaveChartCommand);
   connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           &ArchiveWindow::RowSelected);
+  // The stations' rows of an opened pass may need wider columns.
+  connect(table_, &QTreeView::expanded, this, &ArchiveWindow::FitColumns);
 }
 
 ArchiveWindow::~ArchiveWindow() = default;
@@ -354,9 +354,7 @@ void ArchiveWindow::Answered(const ArchiveAsk& ask, const ArchiveAnswer& answer)
     if (opened.contains(key(pass))) table_->expand(model_->index(row, 0));
     if (selected && key(pass) == *selected) table_->setCurrentIndex(model_->index(row, 0));
   }
-  for (int column = 0; column < model_->columnCount(); ++column) {
-    table_->resizeColumnToContents(column);
-  }
+  FitColumns();
   if (!answer.read) {
     ShowProblem(path_ + QStringLiteral(": ") + FromLocalBytes(answer.error));
   } else if (count == 0) {
@@ -392,6 +390,12 @@ void ArchiveWindow::ShowTrend() {
   chart_->SetTrend(caption, FromWindows1252(def.Unit), TrendPassesOf(passes, ch), from, to);
   chart_->setAccessibleDescription(TrendDescription(passes, ch, def, decimalMark_));
   RowSelected();
+}
+
+void ArchiveWindow::FitColumns() {
+  for (int column = 0; column < model_->columnCount(); ++column) {
+    table_->resizeColumnToContents(column);
+  }
 }
 
 void ArchiveWindow::ShowProblem(const QString& text) { status_->setText(text); }

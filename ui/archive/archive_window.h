@@ -92,6 +92,9 @@ class ArchiveWindow : public QWidget {
   void ChannelChanged();
   void Answered(const ArchiveAsk& ask, const ArchiveAnswer& answer);
   void ShowTrend();
+  // Columns as wide as the rows in view need: measuring every row of a long archive would cost
+  // more than the refill itself.
+  void FitColumns();
   void SaveChartCommand();
   void RowSelected();
   [[nodiscard]] QString PassDescription(int index) const;
