@@ -53,6 +53,8 @@ int main(int argc, char** argv) {
   for (int run = 0; run < runs; ++run) {
     for (int r = 0; r < range->count(); ++r) {
       for (int ch = 0; ch < channel->count(); ++ch) {
+        // What is still to be painted is painted first, not in the wait for the reader.
+        window.repaint();
         QElapsedTimer timer;
         timer.start();
         // A range is read again off the window's thread, a channel drawn from the passes held;
