@@ -697,7 +697,8 @@ bool PostgresStore::ScanStationSpan(const std::string& station, const TimeRange&
     }
     return rows;
   };
-  // Hands rows [0, end) over; false when the visitor stopped or a name could not be read.
+  // Hands rows [0, end) over until the visitor stops (`going` false); false when the names of
+  // the sources cannot be read.
   bool going = true;
   const auto handOver = [&](const PGresult* r, int end) {
     for (int i = 0; i < end && going; ++i) {
@@ -734,7 +735,6 @@ bool PostgresStore::ScanStationSpan(const std::string& station, const TimeRange&
     if (end == 0 && going) {
       const Result whole = page(last, last + 1, std::nullopt);
       if (!whole || !handOver(whole.get(), PQntuples(whole.get()))) return false;
-      if (last + 1 == toMs) return true;
       fromMs = last + 1;
     }
   }
