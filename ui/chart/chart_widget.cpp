@@ -122,7 +122,8 @@ ChartWidget::ChartWidget(char decimalMark, QWidget* parent)
 
 void ChartWidget::SetRowCount(int rows) {
   const auto count = static_cast<std::size_t>(std::max(rows, 0));
-  values_.assign(count, 0.0);
+  values_.clear();
+  values_.resize(count);
   labels_.Assign(count);
   zoomed_ = false;
   cursorRow_ = 0;
@@ -172,7 +173,7 @@ void ChartWidget::FillRows(int first, std::span<const RowFill> rows) {
 void ChartWidget::AddRows(int count) {
   if (count < 1) return;
   const std::size_t rows = values_.size() + static_cast<std::size_t>(count);
-  values_.resize(rows, 0.0);
+  values_.resize(rows);
   labels_.Resize(rows);
   Changed(Wait::kForInterval);
 }

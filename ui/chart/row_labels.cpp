@@ -5,7 +5,8 @@
 namespace vesk::ui {
 
 void RowLabels::Assign(std::size_t count) {
-  cells_.assign(count, RowLabel());
+  cells_.clear();
+  cells_.resize(count);
   long_.clear();
   longNumbers_.clear();
 }
