@@ -122,8 +122,7 @@ ChartWidget::ChartWidget(char decimalMark, QWidget* parent)
 
 void ChartWidget::SetRowCount(int rows) {
   const auto count = static_cast<std::size_t>(std::max(rows, 0));
-  values_.clear();
-  values_.resize(count);
+  values_.assign(count, 0.0);
   labels_.Assign(count);
   zoomed_ = false;
   cursorRow_ = 0;
@@ -173,7 +172,7 @@ void ChartWidget::FillRows(int first, std::span<const RowFill> rows) {
 void ChartWidget::AddRows(int count) {
   if (count < 1) return;
   const std::size_t rows = values_.size() + static_cast<std::size_t>(count);
-  values_.resize(rows);
+  values_.resize(rows, 0.0);
   labels_.Resize(rows);
   Changed(Wait::kForInterval);
 }

@@ -13,7 +13,6 @@
 
 #include "ui/chart/chart_control.h"
 #include "ui/chart/row_labels.h"
-#include "ui/platform/reserved_array.h"
 
 class QCategoryAxis;
 class QChart;
@@ -143,7 +142,7 @@ class ChartWidget : public QChartView, public ChartControl {
 
   char decimalMark_;
   std::function<QString(int)> describe_;
-  ReservedArray<double> values_;  // in huge pages where the system gives them
+  std::vector<double> values_;
   RowLabels labels_;
   int row_ = 1;
   int column_ = 1;

@@ -5,8 +5,7 @@
 namespace vesk::ui {
 
 void RowLabels::Assign(std::size_t count) {
-  cells_.clear();
-  cells_.resize(count);
+  cells_.assign(count, RowLabel());
   long_.clear();
   longNumbers_.clear();
 }

@@ -10,8 +10,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "ui/platform/reserved_array.h"
-
 namespace vesk::ui {
 
 // A chart row's label in eight bytes: a label of up to seven bytes is held in place, a longer
@@ -57,7 +55,7 @@ class RowLabels {
  private:
   void SetLong(std::size_t row, std::string_view label);
 
-  ReservedArray<RowLabel> cells_;
+  std::vector<RowLabel> cells_;
   std::vector<std::string> long_;
   std::unordered_map<std::string, std::uint32_t> longNumbers_;
 };

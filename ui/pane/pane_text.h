@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/platform/reserved_array.h"
+#include "ui/pane/reserved_array.h"
 
 namespace vesk::ui {
 

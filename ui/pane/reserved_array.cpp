@@ -1,4 +1,4 @@
-#include "ui/platform/reserved_array.h"
+#include "ui/pane/reserved_array.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

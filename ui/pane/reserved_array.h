@@ -13,10 +13,7 @@
 // far more than it will need, and makes it usable a piece at a time as it grows. The log pane
 // keeps every echo of every run in one, and grows it with every line followed or heard: a
 // std::string or a std::vector would copy everything at each doubling and touch new pages for
-// the copy, which took about a third of opening a long log. The chart keeps its rows' values
-// and labels in them too: the memory comes in huge pages where the system gives them, and a
-// first fill of some 230,000 rows spent more on the page faults of 4 KiB pages than on the
-// rows.
+// the copy, which took about a third of opening a long log.
 namespace vesk::ui {
 
 // Address space, reserved without memory behind it; the first Committed() bytes usable.
@@ -57,9 +54,8 @@ class ReservedSpace {
 };
 
 // The array itself, of a trivially copyable `T`, with the few operations of a vector that the
-// pane and the chart use. Pointers into it stay valid while it grows, until its reservation is
-// full; then (past 64 GiB, or past what the system let it reserve) it moves once into one twice
-// as large.
+// pane uses. Pointers into it stay valid while it grows, until its reservation is full; then
+// (past 64 GiB, or past what the system let it reserve) it moves once into one twice as large.
 template <typename T>
 class ReservedArray {
   static_assert(std::is_trivially_copyable_v<T>);
