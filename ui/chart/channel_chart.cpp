@@ -39,18 +39,19 @@ class ChannelCells {
     double value = 0;
   };
 
-  // The row of an entry whose label is "T#" and `tail`, for place `k` of the batch. The usual
-  // label, "T#" and three digits, is its sequence number's: its row is made once, with the
-  // label kept here, and then copied for every entry of that number; the list hands out the
-  // bytes after the "T#" without a copy of its own. Any other label is put together in the
-  // batch's own cell and read as SequenceNumber reads it.
+  // The row of an entry whose label is "T#" and `tail` (the list's own bytes, not copied), for
+  // place `k` of the batch. A fast path for the usual label, "T#" and three digits: its row is
+  // made once per sequence number, with the label kept here, and copied for every entry of that
+  // number. That is safe because SequenceNumber reads such a label as its digits' integer, 0 to
+  // 999, whose cell is the same for every entry of it. Any other label is put together in the
+  // batch's own cell and read by SequenceNumber.
   ChartControl::RowFill RowOf(std::string_view tail, std::size_t k) {
     auto digit = [&](std::size_t i) { return static_cast<unsigned>(tail[i] - '0'); };
     if (tail.size() == 3 && digit(0) <= 9 && digit(1) <= 9 && digit(2) <= 9) {
       const std::size_t seq = digit(0) * 100 + digit(1) * 10 + digit(2);
       ChartControl::RowFill& row = usualRows_[seq];
       if (row.label.empty()) {
-        std::array<char, 5>& label = usualLabels_[seq];
+        LabelCell& label = usualLabels_[seq];
         label = {'T', '#', tail[0], tail[1], tail[2]};
         const Cell& cell = CellOf(static_cast<std::int64_t>(seq));
         row = {cell.text, cell.value, {label.data(), label.size()}};
@@ -80,7 +81,7 @@ class ChannelCells {
 
   // Rows handed over at once: few enough for the labels to stay in the cache.
   static constexpr std::size_t kBatch = 512;
-  // A label of the batch: "T#" and at most three bytes.
+  // A label put together here: "T#" and at most three bytes.
   using LabelCell = std::array<char, 5>;
 
   const DecoderSession& session_;
@@ -88,7 +89,7 @@ class ChannelCells {
   std::vector<Cell> cells_ = std::vector<Cell>(kFrameSlots + 1);
   // The rows of the usual labels, by sequence number; a row without a label is not made yet.
   std::vector<ChartControl::RowFill> usualRows_ = std::vector<ChartControl::RowFill>(kFrameSlots);
-  std::vector<std::array<char, 5>> usualLabels_ = std::vector<std::array<char, 5>>(kFrameSlots);
+  std::vector<LabelCell> usualLabels_ = std::vector<LabelCell>(kFrameSlots);
   std::array<LabelCell, kBatch> labels_ = [] {
     std::array<LabelCell, kBatch> cells{};
     for (LabelCell& cell : cells) cell = {'T', '#'};

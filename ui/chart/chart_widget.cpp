@@ -153,7 +153,8 @@ void ChartWidget::SetRowLabel(std::string_view label) {
 void ChartWidget::FillRows(int first, std::span<const RowFill> rows) {
   if (rows.empty()) return;
   // Row by row as SetRow, SetColumn(1), SetData and SetRowLabel: rows outside the chart are
-  // ignored, and the current row and column end as those would leave them.
+  // ignored (the loop runs over those inside it only), and the current row and column end as
+  // those would leave them.
   const long long n = RowCount();
   const long long last = first + static_cast<long long>(rows.size()) - 1;
   const long long from = std::max<long long>(first, 1);
