@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -110,6 +111,20 @@ class ArchiveStore {
   // The latest heard time of `station` before `beforeMs`, or none.
   virtual bool LatestBefore(const std::string& station, std::int64_t beforeMs,
                             std::optional<std::int64_t>& latest, std::string& error) = 0;
+  // The earliest heard time of `station` at or after `fromMs`, or none. By default the first
+  // frame ScanStationRange hands over; a store whose scans fetch many rows at a time asks for
+  // the one time alone.
+  virtual bool EarliestFrom(const std::string& station, std::int64_t fromMs,
+                            std::optional<std::int64_t>& earliest, std::string& error) {
+    earliest.reset();
+    return ScanStationRange(
+        station, {fromMs, std::nullopt},
+        [&](const StoredFrame& frame) {
+          earliest = frame.heard.Milliseconds();
+          return false;
+        },
+        error);
+  }
   // Every frame heard in `range` (of `station` only, when given) with all its fields, by heard
   // time, then station name, then the order stored.
   virtual bool ScanRange(const TimeRange& range, const std::optional<std::string>& station,
@@ -120,6 +135,19 @@ class ArchiveStore {
   // passes merged across stations read, a station and a span at a time, in key order.
   virtual bool ScanStationRange(const std::string& station, const TimeRange& range,
                                 const FrameVisitor& each, std::string& error) = 0;
+  // As ScanStationRange, but without each frame's source, line number and status bits when
+  // `details` is false: what merging reads when no group's first arrival is shown. A store
+  // that sends each field over a connection spares the ones not needed; by default
+  // ScanStationRange.
+  virtual bool ScanStationSpan(const std::string& station, const TimeRange& range, bool /*details*/,
+                               const FrameVisitor& each, std::string& error) {
+    return ScanStationRange(station, range, each, error);
+  }
+
+  // Another connection to the same archive, to read from on another thread beside this one:
+  // a server then works on several scans at once. None (the default) where the store has no
+  // such thing or it cannot be opened.
+  virtual std::unique_ptr<ArchiveStore> OpenReader() { return nullptr; }
 
   // The passes at the usual gap, kept beside the frames so that listing them reads no frame.
   // Store marks the span of each station's new frames dirty in its own transaction; a writer

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <future>
+#include <memory>
 
 #include "report/passes.h"
 
@@ -11,6 +13,8 @@ namespace {
 // The span of time read from every station at once while merging: a day holds some fifteen
 // passes.
 constexpr std::int64_t kMergeSpanMs = 86400000;
+// The connections read at once while merging, where the store can open more than one.
+constexpr std::size_t kSpanReaders = 4;
 
 // A frame read for merging, its texts in a buffer shared by the span's frames.
 struct Held {
@@ -64,26 +68,150 @@ void View(const Held& held, std::string_view station, const std::string& bytes,
   frame.statusBits = all.substr(held.bits, held.bitsSize);
 }
 
+// One span of every station's frames in the merger's order: by time, then the station's
+// name, then the order stored.
+struct Span {
+  std::vector<Held> held;
+  std::string bytes;
+  std::optional<std::int64_t> next;  // where the next span starts; none after the last
+};
+
+// Reads the frames of the stations (in name order) a span at a time. From the second span
+// on, where the store can open more connections, the stations are shared among up to
+// kSpanReaders of them, each read on a thread of its own, so that a server scans them at once;
+// a short range never opens one.
+class SpanReader {
+ public:
+  // `details`: each frame's source, line number and status bits too.
+  SpanReader(ArchiveStore& store, const std::vector<std::string>& names, bool details)
+      : store_(store), names_(names), details_(details) {}
+
+  // The earliest time of a frame at or after `from`, or none.
+  bool Earliest(std::int64_t from, std::optional<std::int64_t>& first, std::string& error) {
+    first.reset();
+    for (const std::string& name : names_) {
+      std::optional<std::int64_t> its;
+      if (!store_.EarliestFrom(name, from, its, error)) return false;
+      if (its && (!first || *its < *first)) first = its;
+    }
+    return true;
+  }
+
+  // The span that starts at `at`, each station's frames read in its own key order and sorted.
+  bool Read(std::int64_t at, Span& span, std::string& error) {
+    const std::int64_t to = at > INT64_MAX - kMergeSpanMs ? INT64_MAX : at + kMergeSpanMs;
+    span.held.clear();
+    span.bytes.clear();
+    span.next.reset();
+    if (reads_++ == 1) {
+      for (std::size_t r = 1; r < std::min(names_.size(), kSpanReaders); ++r) {
+        std::unique_ptr<ArchiveStore> more = store_.OpenReader();
+        if (!more) break;
+        more_.push_back(std::move(more));
+      }
+      parts_.resize(more_.size());
+      errors_.resize(more_.size());
+    }
+    std::vector<std::future<bool>> others;
+    for (std::size_t r = 1; r <= more_.size(); ++r) {
+      others.push_back(std::async(std::launch::async, [this, r, at, to] {
+        Span& part = parts_[r - 1];
+        part.held.clear();
+        part.bytes.clear();
+        return ReadStations(*more_[r - 1], r, {at, to}, part, errors_[r - 1]);
+      }));
+    }
+    bool read = ReadStations(store_, 0, {at, to}, span, error);
+    for (std::size_t r = 1; r <= more_.size(); ++r) {
+      const Span& part = parts_[r - 1];
+      if (!others[r - 1].get() && read) {
+        error = errors_[r - 1];
+        read = false;
+      }
+      const std::size_t base = span.bytes.size();
+      span.bytes += part.bytes;
+      for (Held held : part.held) {
+        held.label += base;
+        held.source += base;
+        held.line += base;
+        held.bits += base;
+        span.held.push_back(held);
+      }
+    }
+    if (!read) return false;
+    std::sort(span.held.begin(), span.held.end(), [](const Held& a, const Held& b) {
+      if (a.ms != b.ms) return a.ms < b.ms;
+      return a.rank != b.rank ? a.rank < b.rank : a.stored < b.stored;
+    });
+    if (to == INT64_MAX) return true;
+    // After an empty span the next one starts at the next frame, across a gap of any length.
+    if (!span.held.empty()) {
+      span.next = to;
+      return true;
+    }
+    return Earliest(to, span.next, error);
+  }
+
+ private:
+  // The stations of ranks first, first + readers, ... from `store` into `part`.
+  bool ReadStations(ArchiveStore& store, std::size_t first, const TimeRange& range, Span& part,
+                    std::string& error) const {
+    for (std::size_t rank = first; rank < names_.size(); rank += 1 + more_.size()) {
+      const bool read = store.ScanStationSpan(
+          names_[rank], range, details_,
+          [&](const StoredFrame& frame) {
+            part.held.push_back(Keep(frame, rank, part.bytes));
+            return true;
+          },
+          error);
+      if (!read) return false;
+    }
+    return true;
+  }
+
+  ArchiveStore& store_;
+  const std::vector<std::string>& names_;
+  bool details_;
+  int reads_ = 0;                                    // the spans read so far
+  std::vector<std::unique_ptr<ArchiveStore>> more_;  // the connections beside store_
+  std::vector<Span> parts_;                          // what each of them read
+  std::vector<std::string> errors_;                  // and why it failed
+};
+
+}  // namespace
+
+namespace {
+
+// SameFrameKey into `key`, whose memory is kept from one call to the next.
+void PutSameFrameKey(std::string_view line, std::string& key) {
+  key.clear();
+  const std::size_t arrow = line.find('>');
+  const std::size_t colon = arrow == std::string_view::npos ? arrow : line.find(':', arrow);
+  if (colon == std::string_view::npos) {
+    key.assign(line);
+    return;
+  }
+  std::size_t from = arrow;
+  while (from > 0 && line[from - 1] != ' ' && line[from - 1] != '\t') --from;
+  key.append(line.substr(from, arrow - from));
+  key += '\0';
+  key.append(line.substr(colon + 1));
+}
+
 }  // namespace
 
 std::string SameFrameKey(std::string_view line) {
-  const std::size_t arrow = line.find('>');
-  if (arrow == std::string_view::npos) return std::string(line);
-  const std::size_t colon = line.find(':', arrow);
-  if (colon == std::string_view::npos) return std::string(line);
-  const std::size_t blank = line.find_last_of(" \t", arrow);
-  const std::size_t from = blank == std::string_view::npos ? 0 : blank + 1;
-  std::string key(line.substr(from, arrow - from));
-  key += '\0';
-  key += line.substr(colon + 1);
+  std::string key;
+  PutSameFrameKey(line, key);
   return key;
 }
 
 void FrameMerger::HandOverFront() {
   Open& front = open_.front();
-  auto it = byKey_.find(front.key);
-  it->second.pop_front();  // the oldest open group of its frame is the oldest of all
-  if (it->second.empty()) byKey_.erase(it);
+  // The oldest open group of its frame is the oldest of all.
+  Chain& chain = front.key->second;
+  chain.first = front.nextSame;
+  if (chain.first == kNone) byKey_.erase(front.key->first);
   done_(front.group);
   open_.pop_front();
   ++frontId_;
@@ -101,27 +229,43 @@ void FrameMerger::Add(const StoredFrame& frame) {
   }
   const auto station = static_cast<std::size_t>(named - stations_.begin());
 
-  std::string key = SameFrameKey(frame.line);
-  std::deque<std::uint64_t>& same = byKey_[key];
-  for (const std::uint64_t id : same) {
-    MergedGroup& group = open_[id - frontId_].group;
-    if (std::find(group.stations.begin(), group.stations.end(), station) == group.stations.end()) {
-      group.stations.push_back(station);
-      return;
+  PutSameFrameKey(frame.line, key_);
+  auto same = byKey_.find(key_);
+  if (same != byKey_.end()) {
+    for (std::uint64_t id = same->second.first; id != kNone;) {
+      Open& open = open_[id - frontId_];
+      std::vector<std::size_t>& heard = open.group.stations;
+      if (std::find(heard.begin(), heard.end(), station) == heard.end()) {
+        heard.push_back(station);
+        return;
+      }
+      id = open.nextSame;
     }
+  } else {
+    same = byKey_.emplace(key_, Chain{}).first;
   }
-  same.push_back(frontId_ + open_.size());
+  // A frame's entry is there only while it has an open group: its last is open still.
+  const std::uint64_t id = frontId_ + open_.size();
+  Chain& chain = same->second;
+  if (chain.first == kNone) {
+    chain.first = id;
+  } else {
+    open_[chain.last - frontId_].nextSame = id;
+  }
+  chain.last = id;
   Open& added = open_.emplace_back();
-  added.key = std::move(key);
+  added.key = &*same;
   MergedGroup& group = added.group;
   group.heard = frame.heard;
   group.label = frame.label;
   group.values = frame.values;
   group.damaged = frame.damaged;
-  group.source = frame.source;
-  group.lineNumber = frame.lineNumber;
-  group.line = frame.line;
-  group.statusBits = frame.statusBits;
+  if (lines_) {
+    group.source = frame.source;
+    group.lineNumber = frame.lineNumber;
+    group.line = frame.line;
+    group.statusBits = frame.statusBits;
+  }
   group.stations = {station};
 }
 
@@ -144,7 +288,9 @@ void MergedPassBuilder::Add(const MergedGroup& group, const std::vector<std::str
   builder_.Add(frame);
   ++groups_;
   for (const std::size_t index : group.stations) {
-    StationShare& share = shares_[stations[index]];
+    if (index >= shares_.size()) shares_.resize(index + 1);
+    StationShare& share = shares_[index];
+    if (share.heard == 0) share.station = stations[index];
     ++share.heard;
     if (group.stations.size() == 1) ++share.unique;
     if (index == group.stations.front()) ++share.first;
@@ -154,13 +300,14 @@ void MergedPassBuilder::Add(const MergedGroup& group, const std::vector<std::str
 MergedPass MergedPassBuilder::Pass() const {
   MergedPass pass;
   pass.figures = builder_.Figures();
-  for (const auto& [name, counted] : shares_) {
-    StationShare share = counted;
-    share.station = name;
+  for (const StationShare& counted : shares_) {
+    if (counted.heard == 0) continue;
+    StationShare& share = pass.shares.emplace_back(counted);
     share.passes = 1;
     share.groups = groups_;
-    pass.shares.push_back(std::move(share));
   }
+  std::sort(pass.shares.begin(), pass.shares.end(),
+            [](const StationShare& a, const StationShare& b) { return a.station < b.station; });
   return pass;
 }
 
@@ -207,74 +354,52 @@ bool ArchiveMergedPasses(ArchiveStore& store, const ArchiveQuery& query,
   }
   std::vector<MergedPassBuilder> built;
   bool ended = false;
-  FrameMerger merger([&](const MergedGroup& done) {
-    if (ended) return;
-    if (cut.StartsPass(done.heard)) {
-      if (query.range.toMs && done.heard.Milliseconds() >= *query.range.toMs) {
-        ended = true;
-        return;
-      }
-      inPass = true;
-      built.emplace_back();
-    }
-    if (!inPass) return;
-    built.back().Add(done, merger.Stations());
-    if (group) group(done, built.size() - 1, merger.Stations());
-  });
+  FrameMerger merger(
+      [&](const MergedGroup& done) {
+        if (ended) return;
+        if (cut.StartsPass(done.heard)) {
+          if (query.range.toMs && done.heard.Milliseconds() >= *query.range.toMs) {
+            ended = true;
+            return;
+          }
+          inPass = true;
+          built.emplace_back();
+        }
+        if (!inPass) return;
+        built.back().Add(done, merger.Stations());
+        if (group) group(done, built.size() - 1, merger.Stations());
+      },
+      static_cast<bool>(group));
 
-  // The stations' frames are read a span at a time, each station in its own key order, and
-  // put in time order (ties: the station's name, then the order stored) for the merger.
+  // The stations' frames are read a span at a time, the next span on a thread of its own
+  // while the merger folds this one, so that the store's reading and the merging overlap.
   std::sort(names.begin(), names.end());
-  std::vector<Held> held;
-  std::string bytes;
-  const auto keep = [&](std::size_t rank) {
-    return [&, rank](const StoredFrame& frame) {
-      held.push_back(Keep(frame, rank, bytes));
-      return true;
-    };
-  };
-  // The earliest time of a frame at or after `from`, or none.
-  const auto earliest = [&](std::int64_t from, std::optional<std::int64_t>& first) {
-    first.reset();
-    for (const std::string& name : names) {
-      const bool read = store.ScanStationRange(
-          name, {from, std::nullopt},
-          [&](const StoredFrame& frame) {
-            const std::int64_t ms = frame.heard.Milliseconds();
-            if (!first || ms < *first) first = ms;
-            return false;
-          },
-          error);
-      if (!read) return false;
-    }
-    return true;
-  };
+  SpanReader reader(store, names, static_cast<bool>(group));
   std::optional<std::int64_t> at;
-  if (!earliest(query.range.fromMs.value_or(INT64_MIN), at)) return false;
-  while (at && !ended) {
-    const std::int64_t to = *at > INT64_MAX - kMergeSpanMs ? INT64_MAX : *at + kMergeSpanMs;
-    held.clear();
-    bytes.clear();
-    for (std::size_t rank = 0; rank < names.size(); ++rank) {
-      if (!store.ScanStationRange(names[rank], {*at, to}, keep(rank), error)) return false;
+  if (!reader.Earliest(query.range.fromMs.value_or(INT64_MIN), at, error)) return false;
+  Span current, ahead;
+  if (at && !reader.Read(*at, current, error)) return false;
+  for (bool more = at.has_value(); more;) {
+    std::future<bool> next;
+    std::string nextError;
+    if (current.next) {
+      const std::int64_t from = *current.next;
+      next =
+          std::async(std::launch::async, [&, from] { return reader.Read(from, ahead, nextError); });
     }
-    std::sort(held.begin(), held.end(), [](const Held& a, const Held& b) {
-      if (a.ms != b.ms) return a.ms < b.ms;
-      return a.rank != b.rank ? a.rank < b.rank : a.stored < b.stored;
-    });
     StoredFrame frame;
-    for (const Held& h : held) {
-      View(h, names[h.rank], bytes, frame);
+    for (const Held& h : current.held) {
+      View(h, names[h.rank], current.bytes, frame);
       merger.Add(frame);
       if (ended) break;
     }
-    if (to == INT64_MAX) break;
-    // After an empty span the next one starts at the next frame, across a gap of any length.
-    if (!held.empty()) {
-      at = to;
-    } else if (!earliest(to, at)) {
+    more = next.valid();
+    if (more && !next.get()) {
+      error = nextError;
       return false;
     }
+    more = more && !ended;
+    std::swap(current, ahead);
   }
   merger.Finish();
   for (const MergedPassBuilder& pass : built) passes.push_back(pass.Pass());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -49,7 +50,9 @@ struct MergedGroup {
 class FrameMerger {
  public:
   using GroupDone = std::function<void(const MergedGroup&)>;
-  explicit FrameMerger(GroupDone done) : done_(std::move(done)) {}
+  // `lines`: each group keeps its first arrival's source, line and status bits; without them
+  // (what the figures alone need) those stay empty.
+  explicit FrameMerger(GroupDone done, bool lines = true) : done_(std::move(done)), lines_(lines) {}
 
   // The next arrival: by heard time, then station name.
   void Add(const StoredFrame& frame);
@@ -58,18 +61,27 @@ class FrameMerger {
   [[nodiscard]] const std::vector<std::string>& Stations() const { return stations_; }
 
  private:
+  static constexpr std::uint64_t kNone = UINT64_MAX;
+  // The open groups of one frame, oldest first, by their numbers: each names the next.
+  struct Chain {
+    std::uint64_t first = kNone;
+    std::uint64_t last = kNone;
+  };
+  using Keys = std::unordered_map<std::string, Chain>;
   struct Open {
     MergedGroup group;
-    std::string key;
+    Keys::value_type* key = nullptr;  // its frame's entry in byKey_
+    std::uint64_t nextSame = kNone;   // the next open group of the same frame
   };
   void HandOverFront();
 
   GroupDone done_;
+  bool lines_;
   std::vector<std::string> stations_;
   std::deque<Open> open_;      // in the order of their first arrivals
   std::uint64_t frontId_ = 0;  // the number of open_.front(); each group's number is its place
-  // The open groups of each frame, oldest first, by their numbers.
-  std::unordered_map<std::string, std::deque<std::uint64_t>> byKey_;
+  Keys byKey_;                 // elements stay put as the map grows
+  std::string key_;            // the arrival's key, kept to spare its memory
 };
 
 // A station's share of merged passes: in how many it heard a frame, the frames (groups) it is
@@ -102,7 +114,7 @@ class MergedPassBuilder {
  private:
   PassBuilder builder_{""};
   std::uint64_t groups_ = 0;
-  std::map<std::string, StationShare> shares_;
+  std::vector<StationShare> shares_;  // by the stations' indices; heard 0: not in the pass
 };
 
 // Each station's share over all of `passes`, by station name.

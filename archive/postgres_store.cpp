@@ -323,7 +323,13 @@ std::unique_ptr<PostgresStore> PostgresStore::Open(const std::string& uri, Mode 
   // The server's notices (a table that exists already) are no concern of the user's.
   PQsetNoticeProcessor(store->conn_, IgnoreNotice, nullptr);
   if (!store->Prepare(mode, error)) return nullptr;
+  store->uri_ = uri;
   return store;
+}
+
+std::unique_ptr<ArchiveStore> PostgresStore::OpenReader() {
+  std::string error;
+  return Open(uri_, Mode::kRead, error);
 }
 
 bool PostgresStore::Command(const char* sql, std::string& error) {
@@ -613,6 +619,21 @@ bool PostgresStore::LatestBefore(const std::string& station, std::int64_t before
   return true;
 }
 
+bool PostgresStore::EarliestFrom(const std::string& station, std::int64_t fromMs,
+                                 std::optional<std::int64_t>& earliest, std::string& error) {
+  earliest.reset();
+  Query query(std::string("SELECT min(heard_ms) FROM vesk_frame WHERE station_id = ") + kStationId +
+              " AND heard_ms >= $2");
+  query.Bytes(station).Int(fromMs);
+  const Result row = query.Run(conn_);
+  if (!Ok(row)) {
+    error = Trimmed(PQresultErrorMessage(row.get()));
+    return false;
+  }
+  if (!Null(row.get(), 0, 0)) earliest = Int8(row.get(), 0, 0);
+  return true;
+}
+
 bool PostgresStore::ScanRange(const TimeRange& range, const std::optional<std::string>& station,
                               const FrameVisitor& each, std::string& error) {
   Query query(std::string("SELECT f.heard_ms, f.fraction, f.label, f.damaged, ") + kValueColumns +
@@ -644,55 +665,80 @@ bool PostgresStore::ScanRange(const TimeRange& range, const std::optional<std::s
 
 bool PostgresStore::ScanStationRange(const std::string& station, const TimeRange& range,
                                      const FrameVisitor& each, std::string& error) {
-  // Page by page in key order, each page one prepared statement that starts after the last
-  // key of the page before: no cursor, no transaction and no planning per call, since merging
-  // asks for a day of one station at a time.
-  std::string columns = std::string("SELECT heard_ms, fraction, label, damaged, ") + kValueColumns +
-                        ", source_id, line_number, line, status_bits, stored, line_sha256, "
-                        "occurrence FROM vesk_frame WHERE station_id = " +
-                        kStationId + " AND heard_ms >= $2 AND heard_ms < $3";
-  const std::string order = " ORDER BY heard_ms, line_sha256, occurrence LIMIT $4";
+  return ScanStationSpan(station, range, true, each, error);
+}
+
+bool PostgresStore::ScanStationSpan(const std::string& station, const TimeRange& range,
+                                    bool details, const FrameVisitor& each, std::string& error) {
+  // Page by page in time order, each page one prepared statement (no cursor, no transaction
+  // and no planning per call, since merging asks for a day of one station at a time). A full
+  // page's last instant is left to the next page, which starts at it, so that no key but the
+  // time is sent; an instant with more arrivals than a page is read whole.
+  const std::string sql = std::string("SELECT heard_ms, fraction, label, damaged, ") +
+                          kValueColumns + ", line, stored" +
+                          (details ? ", source_id, line_number, status_bits" : "") +
+                          " FROM vesk_frame WHERE station_id = " + kStationId +
+                          " AND heard_ms >= $2 AND heard_ms < $3 ORDER BY heard_ms LIMIT $4";
   StoredFrame frame;
   frame.station = station;
-  std::optional<std::int64_t> afterMs;
-  std::string afterDigest;
-  std::int64_t afterOccurrence = 0;
-  for (const std::int64_t size = kFetchRows;;) {
-    Query page(afterMs ? columns + " AND (heard_ms, line_sha256, occurrence) > ($5, $6, $7)" + order
-                       : columns + order);
-    page.Bytes(station)
-        .Int(range.fromMs.value_or(INT64_MIN))
-        .Int(range.toMs.value_or(INT64_MAX))
-        .Int(size);
-    if (afterMs) page.Int(*afterMs).Bytes(afterDigest).Int4(afterOccurrence);
-    const Result rows = afterMs ? page.RunPrepared(conn_, "vesk_range_next", rangeNextPrepared_)
-                                : page.RunPrepared(conn_, "vesk_range_first", rangeFirstPrepared_);
+  const auto page = [&](std::int64_t fromMs, std::int64_t toMs, std::optional<std::int64_t> size) {
+    Query query(sql);
+    query.Bytes(station).Int(fromMs).Int(toMs);
+    if (size) {
+      query.Int(*size);
+    } else {
+      query.Null(kInt8);
+    }
+    Result rows = details ? query.RunPrepared(conn_, "vesk_span_details", spanDetailsPrepared_)
+                          : query.RunPrepared(conn_, "vesk_span", spanPrepared_);
     if (!rows || !Ok(rows)) {
       error = rows ? Trimmed(PQresultErrorMessage(rows.get())) : Reason();
-      return false;
+      rows.reset();
     }
+    return rows;
+  };
+  // Hands rows [0, end) over until the visitor stops (`going` false); false when the names of
+  // the sources cannot be read.
+  bool going = true;
+  const auto handOver = [&](const PGresult* r, int end) {
+    for (int i = 0; i < end && going; ++i) {
+      ReadFrame(r, i, frame);
+      frame.line = Bytes(r, i, 9);
+      frame.stored = Int8(r, i, 10);
+      if (details) {
+        const std::int64_t source = Int8(r, i, 11);
+        auto name = sourceNames_.find(source);
+        if (name == sourceNames_.end()) {
+          if (!SourceNames(error)) return false;
+          name = sourceNames_.find(source);
+        }
+        frame.source = name == sourceNames_.end() ? std::string_view() : name->second;
+        frame.lineNumber = static_cast<std::uint64_t>(Int8(r, i, 12));
+        frame.statusBits = Bytes(r, i, 13);
+      }
+      going = each(frame);
+    }
+    return true;
+  };
+  const std::int64_t toMs = range.toMs.value_or(INT64_MAX);
+  for (std::int64_t fromMs = range.fromMs.value_or(INT64_MIN); going;) {
+    const Result rows = page(fromMs, toMs, kFetchRows);
+    if (!rows) return false;
     const PGresult* r = rows.get();
     const int count = PQntuples(r);
-    for (int i = 0; i < count; ++i) {
-      ReadFrame(r, i, frame);
-      const std::int64_t source = Int8(r, i, 9);
-      auto name = sourceNames_.find(source);
-      if (name == sourceNames_.end()) {
-        if (!SourceNames(error)) return false;
-        name = sourceNames_.find(source);
-      }
-      frame.source = name == sourceNames_.end() ? std::string_view() : name->second;
-      frame.lineNumber = static_cast<std::uint64_t>(Int8(r, i, 10));
-      frame.line = Bytes(r, i, 11);
-      frame.statusBits = Bytes(r, i, 12);
-      frame.stored = Int8(r, i, 13);
-      if (!each(frame)) return true;
+    if (count < kFetchRows) return handOver(r, count);
+    const std::int64_t last = Int8(r, count - 1, 0);
+    int end = count;
+    while (end > 0 && Int8(r, end - 1, 0) == last) --end;
+    if (!handOver(r, end)) return false;
+    fromMs = last;
+    if (end == 0 && going) {
+      const Result whole = page(last, last + 1, std::nullopt);
+      if (!whole || !handOver(whole.get(), PQntuples(whole.get()))) return false;
+      fromMs = last + 1;
     }
-    if (count < size) return true;
-    afterMs = Int8(r, count - 1, 0);
-    afterDigest = Bytes(r, count - 1, 14);
-    afterOccurrence = Int4(r, count - 1, 15);
   }
+  return true;
 }
 
 bool PostgresStore::SourceNames(std::string& error) {

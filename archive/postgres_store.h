@@ -51,10 +51,16 @@ class PostgresStore : public ArchiveStore {
                    const FrameVisitor& each, std::string& error) override;
   bool LatestBefore(const std::string& station, std::int64_t beforeMs,
                     std::optional<std::int64_t>& latest, std::string& error) override;
+  bool EarliestFrom(const std::string& station, std::int64_t fromMs,
+                    std::optional<std::int64_t>& earliest, std::string& error) override;
   bool ScanRange(const TimeRange& range, const std::optional<std::string>& station,
                  const FrameVisitor& each, std::string& error) override;
   bool ScanStationRange(const std::string& station, const TimeRange& range,
                         const FrameVisitor& each, std::string& error) override;
+  bool ScanStationSpan(const std::string& station, const TimeRange& range, bool details,
+                       const FrameVisitor& each, std::string& error) override;
+  // A connection of its own to the same database, or none when it cannot be made.
+  std::unique_ptr<ArchiveStore> OpenReader() override;
   bool BeginWrite(std::string& error) override;
   bool EndWrite(bool commit, std::string& error) override;
   bool DirtySpans(std::vector<DirtySpan>& spans, std::string& error) override;
@@ -84,12 +90,13 @@ class PostgresStore : public ArchiveStore {
   bool SourceNames(std::string& error);
 
   pg_conn* conn_;
+  std::string uri_;
   bool empty_ = false;          // no schema yet, read as an archive without frames
   bool inWrite_ = false;        // inside BeginWrite .. EndWrite
   std::int64_t dirtySeen_ = 0;  // the newest dirty mark DirtySpans read
   std::map<std::string, std::int64_t> stationIds_, sourceIds_;
   std::map<std::int64_t, std::string> sourceNames_;
-  bool rangeFirstPrepared_ = false, rangeNextPrepared_ = false;
+  bool spanPrepared_ = false, spanDetailsPrepared_ = false;
 };
 
 }  // namespace vesk

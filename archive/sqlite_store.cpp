@@ -181,6 +181,7 @@ SqliteStore::~SqliteStore() {
   latestBefore_.reset();
   scanRange_.reset();
   scanStationRange_.reset();
+  scanStationSpan_.reset();
   markDirty_.reset();
   dirtySpans_.reset();
   stationDirty_.reset();
@@ -369,6 +370,10 @@ bool SqliteStore::Prepare(Mode mode, std::string& error) {
           ", src.name, f.line_number, f.line, f.status_bits, f.stored FROM frame f JOIN source "
           "src ON src.id = f.source_id WHERE f.station_id = (SELECT id FROM station WHERE "
           "name = ?1) AND f.heard_ms >= ?2 AND f.heard_ms < ?3 ORDER BY f.heard_ms");
+  scanStationSpan_ = std::make_unique<Statement>(
+      db_, std::string("SELECT heard_ms, fraction, label, damaged, ") + kValueColumns +
+               ", line, stored FROM frame WHERE station_id = (SELECT id FROM station WHERE "
+               "name = ?1) AND heard_ms >= ?2 AND heard_ms < ?3 ORDER BY heard_ms");
   constexpr char kStationId[] = "(SELECT id FROM station WHERE name = ?1)";
   markDirty_ = std::make_unique<Statement>(db_, "INSERT INTO dirty VALUES (?1, ?2, ?3)");
   dirtySpans_ = std::make_unique<Statement>(
@@ -392,12 +397,12 @@ bool SqliteStore::Prepare(Mode mode, std::string& error) {
   clearDirty_ = std::make_unique<Statement>(
       db_, std::string("DELETE FROM dirty WHERE station_id = ") + kStationId);
   for (Statement* statement :
-       {markDirty_.get(),    dirtySpans_.get(),      stationDirty_.get(),  cachedPasses_.get(),
-        deletePasses_.get(), insertPass_.get(),      clearDirty_.get(),    begin_.get(),
-        commit_.get(),       rollback_.get(),        insertFrame_.get(),   readCounter_.get(),
-        writeCounter_.get(), insertStation_.get(),   selectStation_.get(), insertSource_.get(),
-        selectSource_.get(), stations_.get(),        scanStation_.get(),   latestBefore_.get(),
-        scanRange_.get(),    scanStationRange_.get()}) {
+       {markDirty_.get(),    dirtySpans_.get(),       stationDirty_.get(),   cachedPasses_.get(),
+        deletePasses_.get(), insertPass_.get(),       clearDirty_.get(),     begin_.get(),
+        commit_.get(),       rollback_.get(),         insertFrame_.get(),    readCounter_.get(),
+        writeCounter_.get(), insertStation_.get(),    selectStation_.get(),  insertSource_.get(),
+        selectSource_.get(), stations_.get(),         scanStation_.get(),    latestBefore_.get(),
+        scanRange_.get(),    scanStationRange_.get(), scanStationSpan_.get()}) {
     if (!statement->Valid()) {
       error = Reason();
       return false;
@@ -701,6 +706,27 @@ bool SqliteStore::ScanStationRange(const std::string& station, const TimeRange& 
         frame.line = Text(row, 11);
         frame.statusBits = Text(row, 12);
         frame.stored = sqlite3_column_int64(row, 13);
+        return each(frame);
+      },
+      error);
+}
+
+bool SqliteStore::ScanStationSpan(const std::string& station, const TimeRange& range, bool details,
+                                  const FrameVisitor& each, std::string& error) {
+  if (details) return ScanStationRange(station, range, each, error);
+  if (empty_) return true;
+  Statement& scan = *scanStationSpan_;
+  scan.BindText(1, station);
+  scan.Bind(2, range.fromMs.value_or(INT64_MIN));
+  scan.Bind(3, range.toMs.value_or(INT64_MAX));
+  StoredFrame frame;
+  frame.station = station;
+  return StepRows(
+      scan,
+      [&](sqlite3_stmt* row) {
+        ReadFrame(row, frame);
+        frame.line = Text(row, 9);
+        frame.stored = sqlite3_column_int64(row, 10);
         return each(frame);
       },
       error);

@@ -50,6 +50,8 @@ class SqliteStore : public ArchiveStore {
                  const FrameVisitor& each, std::string& error) override;
   bool ScanStationRange(const std::string& station, const TimeRange& range,
                         const FrameVisitor& each, std::string& error) override;
+  bool ScanStationSpan(const std::string& station, const TimeRange& range, bool details,
+                       const FrameVisitor& each, std::string& error) override;
   bool BeginWrite(std::string& error) override;
   bool EndWrite(bool commit, std::string& error) override;
   bool DirtySpans(std::vector<DirtySpan>& spans, std::string& error) override;
@@ -83,6 +85,7 @@ class SqliteStore : public ArchiveStore {
   std::unique_ptr<Statement> insertStation_, selectStation_, insertSource_, selectSource_;
   std::unique_ptr<Statement> stations_, scanStation_, latestBefore_, scanRange_;
   std::unique_ptr<Statement> scanStationRange_;
+  std::unique_ptr<Statement> scanStationSpan_;  // without the source, line number and bits
   std::unique_ptr<Statement> markDirty_, dirtySpans_, stationDirty_, cachedPasses_;
   std::unique_ptr<Statement> deletePasses_, insertPass_, clearDirty_;
   // Ids of names committed already; another writer never changes them.

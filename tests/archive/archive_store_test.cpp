@@ -1,6 +1,7 @@
 // The archive's table of cases, run against every store behind the archive interface.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -445,6 +446,81 @@ TEST_P(ArchiveStoreTest, MergedPassesFoldTheStationsFrames) {
   ASSERT_TRUE(ArchiveMergedPasses(*store_, later, {}, passes, error)) << error;
   ASSERT_EQ(passes.size(), 1u);
   EXPECT_EQ(passes[0].figures.heard, 5u);
+}
+
+// Merging over days of frames, which a store may read over several connections at once: five
+// stations, each losing a frame of its own in each day's pass, and days without a frame.
+TEST_P(ArchiveStoreTest, MergedPassesOverManyDaysHoldEveryStationsFramesOnce) {
+  const std::int64_t noon = At("2026-12-01T12:00:00Z");
+  const std::int64_t day = 86400000;
+  const std::vector<std::string> names = {"A", "B", "C", "D", "E"};
+  for (const std::int64_t start : {noon, noon + day, noon + 5 * day}) {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      std::vector<ArchiveRow> rows = Pass(names[i], start, 10);
+      rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(i));
+      Run(rows);
+    }
+  }
+  std::vector<MergedPass> passes;
+  std::string error;
+  ASSERT_TRUE(ArchiveMergedPasses(*store_, {}, {}, passes, error)) << error;
+  ASSERT_EQ(passes.size(), 3u);
+  for (const MergedPass& pass : passes) {
+    EXPECT_EQ(pass.figures.heard, 10u);
+    EXPECT_EQ(pass.figures.repeated, 0u);
+    EXPECT_EQ(pass.shares.size(), 5u);
+  }
+  std::vector<std::string> coverage;
+  for (const StationShare& s : Coverage(passes)) {
+    coverage.push_back(s.station + " " + std::to_string(s.passes) + " " + std::to_string(s.heard) +
+                       " " + std::to_string(s.unique) + " " + std::to_string(s.first));
+  }
+  // A heard first whatever it heard; B the frame A lost.
+  EXPECT_EQ(coverage, (std::vector<std::string>{"A 3 27 0 27", "B 3 27 0 3", "C 3 27 0 0",
+                                                "D 3 27 0 0", "E 3 27 0 0"}));
+}
+
+// A station's span read for merging hands each frame over once, in time order, however the
+// store pages it: here more frames than a server's page, and instants with many arrivals,
+// one of them more than a page, where a page ends.
+TEST_P(ArchiveStoreTest, AStationsSpanHandsEachFrameOverOnce) {
+  const std::int64_t noon = At("2026-12-01T12:00:00Z");
+  std::vector<ArchiveRow> rows = Pass("A", noon, 15000, 0, 1);
+  const auto many = [&](std::int64_t at, int count) {
+    const std::string time = HeardTimeText(HeardTime::At(at, true, false));
+    for (int i = 0; i < count; ++i) rows.push_back(Row("A", time, "X#" + std::to_string(i)));
+  };
+  many(noon + 15000000, 10000);
+  many(noon + 15001000, 25000);
+  for (ArchiveRow& row : Pass("A", noon + 15002000, 100, 0, 1)) rows.push_back(std::move(row));
+  Run(rows);
+
+  for (const bool details : {false, true}) {
+    SCOPED_TRACE(details ? "with details" : "without details");
+    std::vector<std::string> read;
+    std::int64_t last = INT64_MIN;
+    bool ordered = true;
+    std::string error;
+    ASSERT_TRUE(store_->ScanStationSpan(
+        "A", {noon, noon + 86400000}, details,
+        [&](const StoredFrame& frame) {
+          ordered = ordered && frame.heard.Milliseconds() >= last;
+          last = frame.heard.Milliseconds();
+          read.emplace_back(frame.line);
+          if (details) {
+            EXPECT_EQ(frame.source, "/logs/pass.txt");
+          }
+          return true;
+        },
+        error))
+        << error;
+    EXPECT_TRUE(ordered);
+    std::vector<std::string> lines;
+    for (const ArchiveRow& row : rows) lines.push_back(row.line);
+    std::sort(read.begin(), read.end());
+    std::sort(lines.begin(), lines.end());
+    EXPECT_TRUE(read == lines) << read.size() << " frames read of " << lines.size();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, ArchiveStoreTest, ::testing::ValuesIn(kStores),
