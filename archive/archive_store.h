@@ -144,10 +144,12 @@ class ArchiveStore {
     return ScanStationRange(station, range, each, error);
   }
 
-  // Another connection to the same archive, to read from on another thread beside this one:
-  // a server then works on several scans at once. None (the default) where the store has no
-  // such thing or it cannot be opened.
-  virtual std::unique_ptr<ArchiveStore> OpenReader() { return nullptr; }
+  // The `index`th further connection to the same archive (from 0), to read from on another
+  // thread beside this one: a server then works on several scans at once. It is opened on first
+  // use and kept while this store is open, so that a reader asking again and again (a window
+  // refreshing at each announcement) does not connect each time. None (the default) where the
+  // store has no such thing or it cannot be opened.
+  virtual ArchiveStore* FurtherReader(std::size_t /*index*/) { return nullptr; }
 
   // The passes at the usual gap, kept beside the frames so that listing them reads no frame.
   // Store marks the span of each station's new frames dirty in its own transaction; a writer

@@ -105,9 +105,9 @@ class SpanReader {
     span.next.reset();
     if (reads_++ == 1) {
       for (std::size_t r = 1; r < std::min(names_.size(), kSpanReaders); ++r) {
-        std::unique_ptr<ArchiveStore> more = store_.OpenReader();
+        ArchiveStore* more = store_.FurtherReader(r - 1);
         if (!more) break;
-        more_.push_back(std::move(more));
+        more_.push_back(more);
       }
       parts_.resize(more_.size());
       errors_.resize(more_.size());
@@ -173,7 +173,7 @@ class SpanReader {
   const std::vector<std::string>& names_;
   bool details_;
   int reads_ = 0;                                    // the spans read so far
-  std::vector<std::unique_ptr<ArchiveStore>> more_;  // the connections beside store_
+  std::vector<ArchiveStore*> more_;  // the connections beside store_, the store's own
   std::vector<Span> parts_;                          // what each of them read
   std::vector<std::string> errors_;                  // and why it failed
 };

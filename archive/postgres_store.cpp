@@ -327,9 +327,14 @@ std::unique_ptr<PostgresStore> PostgresStore::Open(const std::string& uri, Mode 
   return store;
 }
 
-std::unique_ptr<ArchiveStore> PostgresStore::OpenReader() {
-  std::string error;
-  return Open(uri_, Mode::kRead, error);
+ArchiveStore* PostgresStore::FurtherReader(std::size_t index) {
+  while (further_.size() <= index) {
+    std::string error;
+    std::unique_ptr<ArchiveStore> more = Open(uri_, Mode::kRead, error);
+    if (!more) return nullptr;
+    further_.push_back(std::move(more));
+  }
+  return further_[index].get();
 }
 
 bool PostgresStore::Command(const char* sql, std::string& error) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "archive/archive_store.h"
 
@@ -59,8 +60,7 @@ class PostgresStore : public ArchiveStore {
                         const FrameVisitor& each, std::string& error) override;
   bool ScanStationSpan(const std::string& station, const TimeRange& range, bool details,
                        const FrameVisitor& each, std::string& error) override;
-  // A connection of its own to the same database, or none when it cannot be made.
-  std::unique_ptr<ArchiveStore> OpenReader() override;
+  ArchiveStore* FurtherReader(std::size_t index) override;
   bool BeginWrite(std::string& error) override;
   bool EndWrite(bool commit, std::string& error) override;
   bool DirtySpans(std::vector<DirtySpan>& spans, std::string& error) override;
@@ -91,6 +91,7 @@ class PostgresStore : public ArchiveStore {
 
   pg_conn* conn_;
   std::string uri_;
+  std::vector<std::unique_ptr<ArchiveStore>> further_;  // FurtherReader's, in order
   bool empty_ = false;          // no schema yet, read as an archive without frames
   bool inWrite_ = false;        // inside BeginWrite .. EndWrite
   std::int64_t dirtySeen_ = 0;  // the newest dirty mark DirtySpans read
