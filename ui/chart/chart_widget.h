@@ -21,6 +21,8 @@ class QValueAxis;
 
 namespace vesk::ui {
 
+class DenseTrace;
+
 // The chart control MSChart1: Qt Charts behind the five operations of ChartControl. All rows are
 // kept here; the drawn series is rebuilt once after the operations (when the event loop next runs,
 // or on Redraw()), with at most two points per pixel column of the plot: where rows outnumber
@@ -102,8 +104,11 @@ class ChartWidget : public QChartView, public ChartControl {
   [[nodiscard]] int FirstRowInView() const;
   [[nodiscard]] int LastRowInView() const;
 
-  // The drawn picture, for tests.
+  // The drawn picture, for tests: the points of the line, a dense trace's too.
   [[nodiscard]] QList<QPointF> DrawnPoints() const;
+  // Whether a dense view is drawn as a trace of its own (true, the default) or through the
+  // series' line as any other view is; for comparing the two pictures.
+  void SetDenseTraceDrawn(bool drawn);
   // The x axis labels as shown (plain text) with the row (from 1) each stands at.
   [[nodiscard]] QList<std::pair<int, QString>> AxisLabels() const;
   // The y axis labels as shown, bottom to top, with the value each stands at.
@@ -170,6 +175,10 @@ class ChartWidget : public QChartView, public ChartControl {
   QLineSeries* series_;
   QCategoryAxis* axisX_;
   QCategoryAxis* axisY_;
+  DenseTrace* trace_;
+  bool denseTraceDrawn_ = true;
+  // The points of the line, the series' or the trace's.
+  QList<QPointF> drawn_;
   bool settingRange_ = false;
 };
 

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+// How much of each pixel a line through many points covers, for the chart's dense trace: plain
+// C++ without Qt, so that its tests need no Qt either.
+namespace vesk::ui {
+
+// A point on a device, in its pixels: pixel (i, j) covers x from i to i + 1, y from j to j + 1.
+struct TracePoint {
+  double x;
+  double y;
+};
+
+// Pixels `left` to `left + width - 1` across, `top` to `top + height - 1` down.
+struct PixelBox {
+  int left;
+  int top;
+  int width;
+  int height;
+};
+
+// How a line through `points` covers each pixel of `box`, as the chart's series strokes it with
+// an antialiased pen `penWidth` wide: each segment on its own, in order, a rectangle with square
+// ends (half the width beyond each end point, its corners on a grid of 1/64 pixel), a point
+// repeated as a square of the pen's width. A segment covers a pixel by the area of the
+// rectangle inside it, in 255ths rounded down, so that a sliver under 1/255 of a pixel leaves
+// it untouched. What a pixel shows then depends on the order of the segments over it: paint
+// laid over paint lets through what it does not cover, rounded at each layer. So each pixel
+// keeps whether a segment covered it whole, and the parts, 1 to 254, that the segments after
+// the last such laid over it, in order.
+class TraceCoverage {
+ public:
+  TraceCoverage(std::span<const TracePoint> points, double penWidth, PixelBox box);
+
+  [[nodiscard]] const PixelBox& Box() const { return box_; }
+  // Pixel (x, y), from the box's top left, is at Index(x, y) in what follows: pixels go column
+  // by column, as a segment's pixels lie mostly down one column.
+  [[nodiscard]] std::size_t Index(int x, int y) const {
+    return static_cast<std::size_t>(x) * static_cast<std::size_t>(box_.height) +
+           static_cast<std::size_t>(y);
+  }
+  // Each pixel's 1 where a segment covered it whole, else 0.
+  [[nodiscard]] const std::uint8_t* Whole() const { return whole_.data(); }
+  // Each pixel's count of parts laid over it after the last segment that covered it whole.
+  [[nodiscard]] const std::uint8_t* Parts() const { return parts_.data(); }
+  // The most parts over any pixel, and each pixel's part `k` (where it has that many).
+  [[nodiscard]] int Layers() const { return static_cast<int>(layers_.size()); }
+  [[nodiscard]] const std::uint8_t* Layer(int k) const {
+    return layers_[static_cast<std::size_t>(k)].data();
+  }
+  // The pixels that part `k` was laid over at any time, from the box's top left: those that
+  // have it lie within.
+  struct Bounds {
+    int left;
+    int top;
+    int right;
+    int bottom;
+  };
+  [[nodiscard]] Bounds LayerBounds(int k) const { return bounds_[static_cast<std::size_t>(k)]; }
+
+ private:
+  friend class TraceCoverageBuilder;
+  // Lays a segment's part `covered` (1 to 255) over pixel (x, y).
+  void Lay(int x, int y, int covered);
+
+  PixelBox box_;
+  std::vector<std::uint8_t> whole_;
+  std::vector<std::uint8_t> parts_;
+  std::vector<std::vector<std::uint8_t>> layers_;
+  std::vector<Bounds> bounds_;
+};
+
+}  // namespace vesk::ui
