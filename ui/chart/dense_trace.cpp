@@ -1,7 +1,6 @@
 #include "ui/chart/dense_trace.h"
 
 #include <QChart>
-#include <QElapsedTimer>
 #include <QLineSeries>
 #include <QPaintEngine>
 #include <QPainter>
@@ -17,6 +16,9 @@
 
 namespace vesk::ui {
 namespace {
+
+// Rows in a band of the pictures of later parts (see Paint).
+constexpr int kBand = 8;
 
 // Above everything Qt Charts draws in the plot, as its series are.
 constexpr double kOverSeries = 100;
@@ -41,45 +43,79 @@ QRgb Scaled(QRgb x, unsigned a) {
 // over each other pixel; each next picture the next parts. Drawn in order over what lies
 // beneath, each blends as the series' next segment would have.
 void DenseTrace::Paint(const TraceCoverage& coverage, QRgb colour) {
-  layers_.clear();
+  shown_ = 0;
   const PixelBox box = coverage.Box();
+  if (box.width <= 0 || box.height <= 0) return;
   colour |= 0xff000000u;
   std::array<QRgb, 256> shades{};
   for (unsigned a = 0; a < 256; ++a) shades[a] = Scaled(colour, a);
   const std::uint8_t* whole = coverage.Whole();
   const std::uint8_t* parts = coverage.Parts();
-  const int count = coverage.Layers();
-  for (int k = 0; k < std::max(count, 1); ++k) {
-    const TraceCoverage::Bounds all{0, 0, box.width - 1, box.height - 1};
-    const TraceCoverage::Bounds bound = k == 0 ? all : coverage.LayerBounds(k);
-    const int width = bound.right - bound.left + 1;
-    const int height = bound.bottom - bound.top + 1;
-    if (width <= 0 || height <= 0) continue;
-    QImage picture(width, height, QImage::Format_ARGB32_Premultiplied);
-    const std::uint8_t* part = count > 0 ? coverage.Layer(k) : nullptr;
-    auto* pixels = reinterpret_cast<QRgb*>(picture.bits());
-    const auto stride = static_cast<std::size_t>(picture.bytesPerLine() / 4);
-    for (int x = bound.left; x <= bound.right; ++x) {
-      QRgb* out = pixels + (x - bound.left);
-      for (int y = bound.top; y <= bound.bottom; ++y, out += stride) {
-        const std::size_t i = coverage.Index(x, y);
-        QRgb pixel = 0;
-        if (whole[i] != 0) {
-          if (k == 0) {
-            pixel = colour;
-            for (int p = 0; p < parts[i]; ++p) {
-              const unsigned a = coverage.Layer(p)[i];
-              pixel = shades[a] + Scaled(pixel, 255 - a);
-            }
-          }
-        } else if (k < parts[i]) {
-          pixel = shades[part[i]];
+  const std::uint8_t* blended = coverage.Blended();
+  const float* through = coverage.Through();
+  // A picture of the pixels `x` to `right`, `y` to `bottom` of the box; those of the last
+  // paint are kept for their memory.
+  auto picture = [&](int x, int y, int right, int bottom) -> QImage& {
+    if (shown_ == layers_.size()) layers_.emplace_back();
+    Layer& layer = layers_[shown_++];
+    const QSize size(right - x + 1, bottom - y + 1);
+    if (layer.picture.size() != size) {
+      layer.picture = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    }
+    layer.at = QPoint(box.left + x, box.top + y);
+    return layer.picture;
+  };
+
+  // The first picture: every pixel's first part, or the pixel finished. The later parts lie
+  // mostly near a segment's ends, so their pictures go in bands of rows, each as wide as its
+  // pixels need.
+  const int layers = coverage.Layers();
+  const int bands = (box.height + kBand - 1) / kBand;
+  std::vector<TraceCoverage::Bounds> reach(static_cast<std::size_t>(layers * bands),
+                                           {box.width, 0, -1, 0});
+  QImage& first = picture(0, 0, box.width - 1, box.height - 1);
+  auto* pixels = reinterpret_cast<QRgb*>(first.bits());
+  const auto stride = static_cast<std::size_t>(first.bytesPerLine() / 4);
+  for (int x = 0; x < box.width; ++x) {
+    QRgb* out = pixels + x;
+    for (int y = 0; y < box.height; ++y, out += stride) {
+      const std::size_t i = coverage.Index(x, y);
+      QRgb pixel = 0;
+      if (blended[i] != 0) {
+        pixel = shades[static_cast<std::size_t>(255 - static_cast<int>(through[i] * 255 + 0.5f))];
+      } else if (whole[i] != 0) {
+        pixel = colour;
+        for (int p = 0; p < parts[i]; ++p) {
+          const unsigned a = coverage.Layer(p)[i];
+          pixel = shades[a] + Scaled(pixel, 255 - a);
         }
-        *out = pixel;
+      } else if (parts[i] > 0) {
+        pixel = shades[coverage.Layer(0)[i]];
+        for (int k = 1; k < parts[i]; ++k) {
+          TraceCoverage::Bounds& r = reach[static_cast<std::size_t>(k * bands + y / kBand)];
+          r.left = std::min(r.left, x);
+          r.right = std::max(r.right, x);
+        }
+      }
+      *out = pixel;
+    }
+  }
+  for (int k = 1; k < layers; ++k) {
+    const std::uint8_t* part = coverage.Layer(k);
+    for (int band = 0; band < bands; ++band) {
+      const TraceCoverage::Bounds r = reach[static_cast<std::size_t>(k * bands + band)];
+      if (r.right < r.left) continue;
+      const int top = band * kBand;
+      const int bottom = std::min(box.height, top + kBand) - 1;
+      QImage& later = picture(r.left, top, r.right, bottom);
+      for (int y = top; y <= bottom; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(later.scanLine(y - top));
+        for (int x = r.left; x <= r.right; ++x) {
+          const std::size_t i = coverage.Index(x, y);
+          line[x - r.left] = blended[i] == 0 && whole[i] == 0 && k < parts[i] ? shades[part[i]] : 0;
+        }
       }
     }
-    layers_.push_back(
-        {picture, QPoint(box.left + bound.left, box.top + bound.top)});
   }
 }
 
@@ -154,15 +190,12 @@ void DenseTrace::paint(QPainter* painter, const QStyleOptionGraphicsItem* /*opti
       points.push_back({g.x() + plot.left(), g.y() + plot.top()});
     }
     const QRect box = clip.translated(plot.topLeft()).toAlignedRect();
-    QElapsedTimer t0; t0.start();
-    TraceCoverage cov(points, pen.widthF(), {box.left(), box.top(), box.width(), box.height()});
-    const qint64 a = t0.nsecsElapsed();
-    Paint(cov, pen.color().rgb());
-    if (qEnvironmentVariableIsSet("DT_DEBUG")) qInfo("points %d box %dx%d layers %d cov %.2f ms paint %.2f ms", int(points.size()), box.width(), box.height(), cov.Layers(), a / 1e6, (t0.nsecsElapsed() - a) / 1e6);
+    coverage_.Cover(points, pen.widthF(), {box.left(), box.top(), box.width(), box.height()});
+    Paint(coverage_, pen.color().rgb());
     made_ = made;
     kept_ = true;
   }
-  for (const Layer& layer : layers_) painter->drawImage(layer.at, layer.picture);
+  for (std::size_t k = 0; k < shown_; ++k) painter->drawImage(layers_[k].at, layers_[k].picture);
   painter->restore();
 }
 

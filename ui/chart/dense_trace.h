@@ -8,13 +8,13 @@
 
 #include <vector>
 
+#include "ui/chart/trace_coverage.h"
+
 class QChart;
 class QLineSeries;
 class QValueAxis;
 
 namespace vesk::ui {
-
-class TraceCoverage;
 
 // Rows in view per pixel column from which the chart draws its line as a dense trace. Far
 // below it the series' own line is cheap enough; at it and above, every pixel column of the
@@ -66,6 +66,8 @@ class DenseTrace : public QGraphicsObject {
     QPoint at;
   };
   std::vector<Layer> layers_;
+  std::size_t shown_ = 0;
+  TraceCoverage coverage_;
 };
 
 }  // namespace vesk::ui

@@ -54,6 +54,14 @@ double WidthAt(const Polygon& shape, double y) {
 // On the raster's grid of 1/64 pixel, down and to the left, as it places a stroke's corners.
 TracePoint OnGrid(double x, double y) { return {std::floor(x * 64) / 64, std::floor(y * 64) / 64}; }
 
+// Runs of at least this many rows down a pixel column, under the middle of a segment, are only
+// blended: a dense trace's long segments give most of its pixels, and there the order of the
+// layers matters to a 255th of a channel at most.
+constexpr int kLongRun = 4;
+// Less than half a 255th: rounds to nothing.
+constexpr float kNothing = 1.0f / 512;
+
+
 }  // namespace
 
 // Lays convex shapes over the pixels of a TraceCoverage, pixel column by pixel column.
@@ -119,6 +127,11 @@ class TraceCoverageBuilder {
         // Rows wholly within one piece: the width at each middle, a step of the slope apart.
         const int end = std::min(lastRow, static_cast<int>(std::floor(heights[k + 1])) - 1);
         double w = width(piece, row + 0.5);
+        if (end - row + 1 >= kLongRun && (skippedRow_ < row || skippedRow_ > end)) {
+          LayLong(x, row, end, w, slopes[k]);
+          row = end + 1;
+          continue;
+        }
         for (; row <= end; ++row, w += slopes[k]) Lay(x, row, w);
         continue;
       }
@@ -142,6 +155,35 @@ class TraceCoverageBuilder {
     if (covered > 0 && row != skippedRow_) to_.Lay(x, row - box_.top, std::min(covered, 255));
   }
 
+  // Rows `first` to `last` of a long run down pixel column `x`, the first covered by `width`,
+  // each next by `slope` more: only what shows through each is kept (see TraceCoverage).
+  void LayLong(int x, int first, int last, double width, double slope) {
+    const std::size_t at = to_.Index(x, first - box_.top);
+    float* through = to_.through_.data() + at;
+    std::uint8_t* blended = to_.blended_.data() + at;
+    const int count = last - first + 1;
+    const double lastWidth = width + slope * (count - 1);
+    if (std::min(width, lastWidth) >= 1) {
+      // Covered whole all down: nothing shows through.
+      std::fill(through, through + count, 0.0f);
+      std::fill(blended, blended + count, std::uint8_t{1});
+      return;
+    }
+    if (std::max(width, lastWidth) * 255 < 1) return;  // a sliver that covers no 255th
+    const auto w = static_cast<float>(width);
+    const auto step = static_cast<float>(slope);
+    // Without branches, so that the compiler can take several rows at a time.
+    for (int j = 0; j < count; ++j) {
+      const int covered = std::clamp(
+          static_cast<int>((w + step * static_cast<float>(j)) * 255 + 1e-4f), 0, 255);
+      // What shows through under 1/512 shows as nothing, and stays clear of the slow arithmetic
+      // of tiny floats.
+      const float shown = through[j] * static_cast<float>(255 - covered) * (1.0f / 255);
+      through[j] = shown >= kNothing ? shown : 0.0f;
+    }
+    std::fill(blended, blended + count, std::uint8_t{1});
+  }
+
   TraceCoverage& to_;
   PixelBox box_;
   int skippedRow_ = 0;
@@ -149,27 +191,34 @@ class TraceCoverageBuilder {
 
 void TraceCoverage::Lay(int x, int y, int covered) {
   const std::size_t i = Index(x, y);
+  const float shown = through_[i] * static_cast<float>(255 - covered) * (1.0f / 255);
+  through_[i] = shown < kNothing ? 0.0f : shown;
   if (covered >= 255) {
     whole_[i] = 1;
     parts_[i] = 0;
     return;
   }
   std::uint8_t& parts = parts_[i];
-  if (parts == layers_.size()) {
-    layers_.emplace_back(whole_.size());
-    bounds_.push_back({x, y, x, y});
+  if (parts == layerCount_) {
+    // A part deeper than any so far: a new layer, its store kept from an earlier cover where
+    // there was one (the parts counts say which of its bytes hold anything).
+    if (layers_.size() == layerCount_) layers_.emplace_back();
+    layers_[layerCount_].resize(whole_.size());
+    ++layerCount_;
   }
   layers_[parts][i] = static_cast<std::uint8_t>(covered);
-  Bounds& bounds = bounds_[parts];
-  bounds = {std::min(bounds.left, x), std::min(bounds.top, y), std::max(bounds.right, x),
-            std::max(bounds.bottom, y)};
   ++parts;
 }
 
-TraceCoverage::TraceCoverage(std::span<const TracePoint> points, double penWidth, PixelBox box)
-    : box_{box.left, box.top, std::max(box.width, 0), std::max(box.height, 0)},
-      whole_(static_cast<std::size_t>(box_.width) * static_cast<std::size_t>(box_.height)),
-      parts_(whole_.size()) {
+void TraceCoverage::Cover(std::span<const TracePoint> points, double penWidth, PixelBox box) {
+  box_ = {box.left, box.top, std::max(box.width, 0), std::max(box.height, 0)};
+  const std::size_t pixels =
+      static_cast<std::size_t>(box_.width) * static_cast<std::size_t>(box_.height);
+  whole_.assign(pixels, 0);
+  parts_.assign(pixels, 0);
+  through_.assign(pixels, 1.0f);
+  blended_.assign(pixels, 0);
+  layerCount_ = 0;
   TraceCoverageBuilder layers(*this);
   const double half = penWidth / 2;
   for (std::size_t i = 1; i < points.size(); ++i) {

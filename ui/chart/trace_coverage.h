@@ -34,7 +34,12 @@ struct PixelBox {
 // the last such laid over it, in order.
 class TraceCoverage {
  public:
-  TraceCoverage(std::span<const TracePoint> points, double penWidth, PixelBox box);
+  TraceCoverage() = default;
+  TraceCoverage(std::span<const TracePoint> points, double penWidth, PixelBox box) {
+    Cover(points, penWidth, box);
+  }
+  // The same again for other points or another box, in the memory of the last.
+  void Cover(std::span<const TracePoint> points, double penWidth, PixelBox box);
 
   [[nodiscard]] const PixelBox& Box() const { return box_; }
   // Pixel (x, y), from the box's top left, is at Index(x, y) in what follows: pixels go column
@@ -47,31 +52,35 @@ class TraceCoverage {
   [[nodiscard]] const std::uint8_t* Whole() const { return whole_.data(); }
   // Each pixel's count of parts laid over it after the last segment that covered it whole.
   [[nodiscard]] const std::uint8_t* Parts() const { return parts_.data(); }
+  // Each pixel's 1 where a long run of a segment covered it: then only what shows through it
+  // is kept, 0 to 1, and its parts are not.
+  [[nodiscard]] const std::uint8_t* Blended() const { return blended_.data(); }
+  [[nodiscard]] const float* Through() const { return through_.data(); }
   // The most parts over any pixel, and each pixel's part `k` (where it has that many).
-  [[nodiscard]] int Layers() const { return static_cast<int>(layers_.size()); }
+  [[nodiscard]] int Layers() const { return static_cast<int>(layerCount_); }
   [[nodiscard]] const std::uint8_t* Layer(int k) const {
     return layers_[static_cast<std::size_t>(k)].data();
   }
-  // The pixels that part `k` was laid over at any time, from the box's top left: those that
-  // have it lie within.
+  // A rectangle of pixels from the box's top left, the last column and row included.
   struct Bounds {
     int left;
     int top;
     int right;
     int bottom;
   };
-  [[nodiscard]] Bounds LayerBounds(int k) const { return bounds_[static_cast<std::size_t>(k)]; }
 
  private:
   friend class TraceCoverageBuilder;
   // Lays a segment's part `covered` (1 to 255) over pixel (x, y).
   void Lay(int x, int y, int covered);
 
-  PixelBox box_;
+  PixelBox box_{};
   std::vector<std::uint8_t> whole_;
   std::vector<std::uint8_t> parts_;
   std::vector<std::vector<std::uint8_t>> layers_;
-  std::vector<Bounds> bounds_;
+  std::size_t layerCount_ = 0;
+  std::vector<float> through_;
+  std::vector<std::uint8_t> blended_;
 };
 
 }  // namespace vesk::ui

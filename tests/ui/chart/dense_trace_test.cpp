@@ -7,6 +7,7 @@
 #include <QChart>
 #include <QPainter>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <functional>
 #include <vector>
 
+#include "ui/chart/chart_picture.h"
 #include "ui/chart/chart_widget.h"
 #include "ui/chart/dense_trace.h"
 
@@ -24,6 +26,11 @@ namespace {
 
 // The size of MSChart1 in the window.
 constexpr QSize kChartSize(617, 265);
+
+// Differences of a channel up to this many 255ths are rounding: Qt's raster reckons a segment's
+// cover of a pixel in fixed point, the trace in floating point, and where many segments cross
+// a pixel the trace blends them at once (see TraceCoverage).
+constexpr int kRounding = 2;
 
 using Shape = std::function<double(double)>;
 
@@ -163,35 +170,31 @@ class DenseTraceTest : public QObject {
       worst = std::max({worst, std::abs(traceSpans[x].first - seriesSpans[x].first),
                         std::abs(traceSpans[x].second - seriesSpans[x].second)});
     }
+    // Pixels that differ at all, and those that differ by more than a few 255ths of a channel.
     int different = 0;
+    int beyondRounding = 0;
     int visibly = 0;
-    int hist[10] = {};
     for (int y = plot.top(); y <= plot.bottom(); ++y) {
       for (int x = plot.left(); x <= plot.right(); ++x) {
         const int by = ChannelDifference(both.trace.pixel(x, y), both.series.pixel(x, y));
         different += by > 0 ? 1 : 0;
+        beyondRounding += by > kRounding ? 1 : 0;
         visibly += by > 64 ? 1 : 0;
-        hist[std::min(by, 9)]++;
-        if (by >= 9 && hist[9] < 40) qInfo("big %d %d: trace %08x series %08x bg %08x", x, y, both.trace.pixel(x, y), both.series.pixel(x, y), both.background.pixel(x, y));
-        if (by == 1 && hist[1] < 15) qInfo("one %d %d: trace %08x series %08x bg %08x", x, y, both.trace.pixel(x, y), both.series.pixel(x, y), both.background.pixel(x, y));
       }
     }
     const double pixels = static_cast<double>(plot.width()) * plot.height();
-    qInfo() << "plotarea" << chart.chart()->plotArea();
-    for (int y = 5; y < 9; ++y) for (int x = 101; x < 106; ++x) qInfo("c%d row %d: trace %08x series %08x", x, y, both.trace.pixel(x, y), both.series.pixel(x, y));
-    for (int y = 5; y < 10; ++y) qInfo("col48 row %d: trace %08x series %08x", y, both.trace.pixel(48, y), both.series.pixel(48, y));
-    { QList<QPointF> pts = chart.DrawnPoints(); for (const QPointF& p : pts) { QPointF at = chart.chart()->mapToPosition(p, chart.chart()->series().first()); if ((at.x() > 46 && at.x() < 51) || (at.x() > 100 && at.x() < 106)) qInfo() << "pt" << p << at; } }
-    qInfo("hist %d %d %d %d %d %d %d %d %d %d", hist[0], hist[1], hist[2], hist[3], hist[4], hist[5], hist[6], hist[7], hist[8], hist[9]);
-    qInfo("%s: ends %d px off at most, %.3f %% of the plot differs, %.3f %% by more than 64",
-          QTest::currentDataTag(), worst, 100 * different / pixels, 100 * visibly / pixels);
+    qInfo("%s: ends %d px off at most; of the plot %.3f %% differs, %.3f %% by more than %d, "
+          "%.3f %% by more than 64",
+          QTest::currentDataTag(), worst, 100 * different / pixels, 100 * beyondRounding / pixels,
+          kRounding, 100 * visibly / pixels);
     if (qEnvironmentVariableIsSet("VESK_TRACE_PICTURES")) {
       const QString name = qEnvironmentVariable("VESK_TRACE_PICTURES") + QTest::currentDataTag();
       both.trace.save(name + "-trace.png");
       both.series.save(name + "-series.png");
     }
     QVERIFY2(worst <= 1, qPrintable(QStringLiteral("a column's end %1 pixels away").arg(worst)));
-    QVERIFY2(different <= 0.005 * pixels,
-             qPrintable(QStringLiteral("%1 % of the plot differs").arg(100 * different / pixels)));
+    QVERIFY2(beyondRounding <= 0.005 * pixels,
+             qPrintable(QStringLiteral("%1 % of the plot differs").arg(100 * beyondRounding / pixels)));
   }
 
   // Below the trace's density the series draws as ever: both ways give the same pixels, and so
@@ -222,24 +225,26 @@ class DenseTraceTest : public QObject {
     QVERIFY(both.trace == both.series);
   }
 
-  // The chart drawn at twice its pixels, as Save Chart and --save-chart draw it, strokes the
-  // dense trace's segments as the series does: the same picture both ways.
-  void aPictureAtTwiceThePixelsIsTheSeries() {
+  // A picture saved at twice the pixels, as Save Chart and --save-chart save it, goes through
+  // the trace too, which strokes the series' segments there as the series does: the same
+  // picture both ways. (Each way is drawn anew at the same width: a chart only fits its rows
+  // to the plot's width once per change.)
+  void aSavedPictureIsTheSeries() {
     ChartWidget chart('.');
     QVERIFY(ShowPass(chart, Pass(230249, [](double) { return 12.0; }, 3.0)));
-    auto twice = [&] {
-      QImage image(chart.size() * 2, QImage::Format_RGB32);
-      image.setDevicePixelRatio(2);
-      image.fill(Qt::white);
-      QPainter painter(&image);
-      chart.render(&painter);
-      return image;
+    QTemporaryDir dir;
+    auto saved = [&](bool trace) {
+      chart.SetDenseTraceDrawn(trace);
+      QString error;
+      const QString path = dir.filePath(QStringLiteral("chart.png"));
+      if (!Settle(chart) || !SaveChartPicture(chart, QString(), path, PictureFormat::kPng, error)) {
+        return QImage();
+      }
+      return QImage(path).convertToFormat(QImage::Format_RGB32);
     };
-    const QImage trace = twice();
-    chart.SetDenseTraceDrawn(false);
-    QVERIFY(Settle(chart));
-    const QImage series = twice();
-    QVERIFY(trace == series);
+    const QImage trace = saved(true);
+    QCOMPARE(trace.size(), chart.size() * 2);
+    QVERIFY(trace == saved(false));
   }
 };
 
