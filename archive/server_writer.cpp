@@ -33,8 +33,13 @@ void ServerWriter::Add(ArchiveRow row) {
   Arrival arrival = numbering_.Number(std::move(row));
   std::unique_lock lock(mutex_);
   // While the server takes them the run waits for room, as it waits for a file's store; while
-  // it is away the newest frames are not kept.
-  settled_.wait(lock, [&] { return waiting_.size() < mostWaiting_ || status_.away; });
+  // it is away the newest frames are not kept. Room is made by storing what waits, so all of
+  // it goes to the worker at once (also when the bound is below a batch).
+  if (waiting_.size() >= mostWaiting_ && !status_.away) {
+    committed_ = waiting_.size();
+    wake_.notify_all();
+    settled_.wait(lock, [&] { return waiting_.size() < mostWaiting_ || status_.away; });
+  }
   if (waiting_.size() >= mostWaiting_) {
     ++status_.notKept;
     return;
@@ -69,6 +74,11 @@ ServerWriter::Status ServerWriter::Current() const {
   Status status = status_;
   status.waiting = waiting_.size();
   return status;
+}
+
+void ServerWriter::OnSettled(std::function<void()> settled) {
+  const std::lock_guard lock(mutex_);
+  onSettled_ = std::move(settled);
 }
 
 bool ServerWriter::Step(ArchiveStore& store, std::string& error) {
@@ -135,6 +145,12 @@ void ServerWriter::Work() {
       nextTry = std::chrono::steady_clock::now() + retry_;
     }
     settled_.notify_all();
+    if (onSettled_) {
+      const std::function<void()> settled = onSettled_;
+      lock.unlock();
+      settled();
+      lock.lock();
+    }
   }
   lock.unlock();
   store.reset();

@@ -57,6 +57,10 @@ class ServerWriter : public ArchiveRowSink {
   };
   [[nodiscard]] Status Current() const;
 
+  // Called from the worker thread after each attempt to store or to make the passes, whether
+  // it failed or not, so that whoever shows the status can read Current() again.
+  void OnSettled(std::function<void()> settled);
+
  private:
   void Work();
   // Stores the front of the queue, or makes the passes again when nothing waits; false when
@@ -78,6 +82,7 @@ class ServerWriter : public ArchiveRowSink {
   bool stop_ = false;
   std::uint64_t failures_ = 0;
   Status status_;
+  std::function<void()> onSettled_;
   std::thread worker_;
 };
 

@@ -4,9 +4,11 @@
 #include <QString>
 #include <QThread>
 
+#include <cstddef>
 #include <vector>
 
 #include "archive/archive_row.h"
+#include "archive/server_writer.h"
 
 namespace vesk::ui {
 
@@ -16,13 +18,19 @@ namespace vesk::ui {
 // over at each commit (and in batches as they come); the file is opened with the first run and
 // held open while it works. A file that cannot be opened or written is told by Failed, once per
 // run; the run goes on without it, and the next run tries the file again.
+//
+// An archive on a server is written through a ServerWriter, whose own thread makes the
+// connection and makes it again after each failure: while the server is away the frames wait
+// in memory, in order (at most `mostWaiting`; past that the newest are not kept), and are
+// stored once it is back. ServerStatus tells how that stands.
 class BackgroundArchive : public QObject, public ArchiveRowSink {
   Q_OBJECT
 
  public:
-  explicit BackgroundArchive(QObject* parent = nullptr);
+  explicit BackgroundArchive(QObject* parent = nullptr,
+                             std::size_t mostWaiting = kMostWaitingFrames);
   // Stores the rows taken since the last commit, and waits until every row handed over has been
-  // stored.
+  // stored (a server's: until then, or until one more attempt failed).
   ~BackgroundArchive() override;
   BackgroundArchive(const BackgroundArchive&) = delete;
   BackgroundArchive& operator=(const BackgroundArchive&) = delete;
@@ -36,7 +44,8 @@ class BackgroundArchive : public QObject, public ArchiveRowSink {
   void Add(ArchiveRow row) override;
   void Commit() override;
 
-  // Waits until every row handed over so far has been stored, for tests and the program's end.
+  // Waits until every row handed over so far has been stored, for tests and the program's end;
+  // with a server that is away, until one more attempt to store them failed.
   void Drain();
 
  signals:
@@ -46,6 +55,11 @@ class BackgroundArchive : public QObject, public ArchiveRowSink {
   // The archive `path` could not be opened or written; the run's frames from here on are not
   // archived.
   void Failed(const QString& path, const QString& reason);
+  // How the server's archive `path` stands, whenever that changes and when a run starts:
+  // `told` is what the status line tells ("REASON; 12 frames wait for the server", "the server
+  // is back; 12 frames wait to be archived", "3 frames not archived: the server is away"),
+  // empty while the server takes the frames and none of the run's was left out.
+  void ServerStatus(const QString& path, const QString& told);
 
  private:
   class Worker;

@@ -243,8 +243,7 @@ void Form1::OpenLog(const QString& chosen) {
 std::uint64_t Form1::BeginOpen(const QString& path, bool newestFirst) {
   // A new run ends the live source of the last one (what a followed log held back is left).
   EndLive(std::nullopt);
-  archiveProblem_.reset();
-  leftOutTold_ = false;
+  ResetArchiveStatus();
   session_.SelectedPath = ToLocalBytes(path);
   InitChannels();
   ShowStatus(path, {path});

@@ -193,8 +193,16 @@ class Form1 : public QMainWindow, public RunObserver {
   void SaveChartCommand();
   void LoadArchivePlace();
   void ArchiveFailed(const QString& path, const QString& reason);
+  // A server's archive: the frames that wait for it and those left out, or nothing once it
+  // takes them again.
+  void ArchiveServerStatus(const QString& path, const QString& told);
+  // The status line again after the archive's problem changed, as the run or its live source
+  // stands.
+  void ShowArchiveProblem();
+  // A new run: no archive problem told yet.
+  void ResetArchiveStatus();
   // Tells the frames of the latest run left out of the archive (no zone, no time) in the status
-  // line, as the archive's problem, unless a failure is told there already.
+  // line, as the archive's problem, unless a failure or the server's status is told there.
   void NoteLeftOut();
   void ArchiveStored();
   [[nodiscard]] QString ChartNote() const;
@@ -234,7 +242,11 @@ class Form1 : public QMainWindow, public RunObserver {
   BackgroundArchive* archive_ = nullptr;
   ArchiveWindow* archiveWindow_ = nullptr;
   std::optional<RunProblem> archiveProblem_;  // of the latest run, told with its side files'
-  bool leftOutTold_ = false;                  // archiveProblem_ tells frames left out
+  // What archiveProblem_ tells: the frames left out only while nothing else is told.
+  enum class ArchiveTold { kFailure, kServer, kLeftOut };
+  ArchiveTold archiveTold_ = ArchiveTold::kFailure;
+  // How the latest run's live source ended, for the status line shown again after it.
+  QString endedSuffix_;
 
   Form1Controls ui_;
   FrameListModel* frameListModel_ = nullptr;

@@ -67,6 +67,7 @@ RunObservers Form1::Observers(std::unique_ptr<ArchiveRunObserver>& archiving) {
       archive_->SetFile(archiveFile_);
       connect(archive_, &BackgroundArchive::Failed, this, &Form1::ArchiveFailed);
       connect(archive_, &BackgroundArchive::Stored, this, &Form1::ArchiveStored);
+      connect(archive_, &BackgroundArchive::ServerStatus, this, &Form1::ArchiveServerStatus);
     }
     ArchiveSettings settings;
     settings.station =
@@ -79,16 +80,37 @@ RunObservers Form1::Observers(std::unique_ptr<ArchiveRunObserver>& archiving) {
 
 void Form1::ArchiveFailed(const QString& path, const QString& reason) {
   archiveProblem_ = RunProblem{ToLocalBytes(path), ToLocalBytes(reason)};
-  leftOutTold_ = false;  // a failure outweighs the frames left out
+  archiveTold_ = ArchiveTold::kFailure;  // a failure outweighs the frames left out
+  ShowArchiveProblem();
+}
+
+void Form1::ArchiveServerStatus(const QString& path, const QString& told) {
+  if (told.isEmpty()) {
+    if (!archiveProblem_ || archiveTold_ != ArchiveTold::kServer) return;
+    archiveProblem_.reset();
+    NoteLeftOut();
+  } else {
+    archiveProblem_ = RunProblem{ToLocalBytes(path), ToLocalBytes(told)};
+    archiveTold_ = ArchiveTold::kServer;
+  }
+  ShowArchiveProblem();
+}
+
+void Form1::ShowArchiveProblem() {
   if (live_.Source() != nullptr) {
     ShowLiveStatus();
   } else if (run_) {
-    ShowRunStatus(runPath_, run_->Outcome());
+    ShowRunStatus(runPath_, run_->Outcome(), endedSuffix_);
   }
 }
 
+void Form1::ResetArchiveStatus() {
+  archiveProblem_.reset();
+  endedSuffix_.clear();
+}
+
 void Form1::NoteLeftOut() {
-  if (!runArchive_ || (archiveProblem_ && !leftOutTold_)) return;
+  if (!runArchive_ || (archiveProblem_ && archiveTold_ != ArchiveTold::kLeftOut)) return;
   const std::uint64_t noZone = runArchive_->LeftOutNoZone();
   const std::uint64_t noTime = runArchive_->LeftOutNoTime();
   QStringList told;
@@ -106,7 +128,7 @@ void Form1::NoteLeftOut() {
   }
   if (told.isEmpty()) return;
   archiveProblem_ = RunProblem{ToLocalBytes(archiveFile_), ToLocalBytes(told.join(u", "))};
-  leftOutTold_ = true;
+  archiveTold_ = ArchiveTold::kLeftOut;
 }
 
 void Form1::ArchiveStored() {

@@ -133,7 +133,10 @@ void Form1::EndLive(const std::optional<QString>& reason, bool decodeHeldLine) {
   source->deleteLater();
   ui_.stopListening->setEnabled(false);
   ui_.chart->SetMinimumRedrawInterval(0);
-  if (reason) ShowRunStatus(runPath_, run_->Outcome(), kDash + source->StatusSuffix());
+  if (reason) {
+    endedSuffix_ = kDash + source->StatusSuffix();
+    ShowRunStatus(runPath_, run_->Outcome(), endedSuffix_);
+  }
 }
 
 void Form1::ListenCommand() {
