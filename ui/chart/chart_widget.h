@@ -27,7 +27,8 @@ class DenseTrace;
 // kept here; the drawn series is rebuilt once after the operations (when the event loop next runs,
 // or on Redraw()), with at most two points per pixel column of the plot: where rows outnumber
 // the pixels, each column shows the minimum and maximum of its rows, which gives the same
-// picture as all rows. The x axis carries the row labels, thinned to what fits; the y axis
+// picture as all rows; from kDenseRowsPerColumn rows per column a DenseTrace draws that line in
+// place of the series. The x axis carries the row labels, thinned to what fits; the y axis
 // fits the rows in view on round steps. A drag with the left button zooms to the rows dragged
 // over; a right click or a double click returns to all rows. The chart takes the focus by Tab
 // and by click and shows a frame while it has it; then "+" and "-" zoom in and out around the

@@ -161,12 +161,11 @@ void DenseTrace::paint(QPainter* painter, const QStyleOptionGraphicsItem* /*opti
       QRectF(QPointF(), plot.size()).adjusted(-x1, -y1, std::max(x1, x2), std::max(y1, y2));
   const QPen pen = series_->pen();
   const QTransform device = painter->deviceTransform();
-  const bool onPixels = painter->paintEngine()->type() == QPaintEngine::Raster &&
-                        painter->testRenderHint(QPainter::Antialiasing) &&
-                        device.type() <= QTransform::TxTranslate &&
-                        device.dx() == std::round(device.dx()) &&
-                        device.dy() == std::round(device.dy()) &&
-                        pen.style() == Qt::SolidLine && pen.capStyle() == Qt::SquareCap;
+  const bool onPixels =
+      painter->paintEngine()->type() == QPaintEngine::Raster &&
+      painter->testRenderHint(QPainter::Antialiasing) && device.type() <= QTransform::TxTranslate &&
+      device.dx() == std::round(device.dx()) && device.dy() == std::round(device.dy()) &&
+      pen.style() == Qt::SolidLine && pen.capStyle() == Qt::SquareCap;
   painter->save();
   painter->translate(plot.topLeft());
   painter->setClipRect(clip);

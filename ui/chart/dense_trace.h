@@ -21,13 +21,14 @@ namespace vesk::ui {
 // line is covered from its top to its bottom, the case the trace is made for.
 inline constexpr int kDenseRowsPerColumn = 16;
 
-// The line of a dense chart, drawn in place of its series: the series' segments, pen and clip,
-// painted as one picture. Qt Charts strokes each segment on its own and keeps a stroked
-// outline of the whole line for the mouse; at two points per pixel column each segment spans
-// much of the plot's height, and the two took most of a redraw. The trace makes the same
-// picture from the same segments by TraceCoverage, once per change of its points or of the
-// plot, and keeps it for the repaints in between. On any device other than the screen's pixels
-// (a picture at twice the pixels, an SVG file) it strokes the segments as the series does.
+// The line of a dense chart, drawn in place of its series: the series' segments, pen and clip.
+// Qt Charts strokes each segment on its own and keeps a stroked outline of the whole line for
+// the mouse; at two points per pixel column each segment spans much of the plot's height, and
+// the two took most of a redraw. On the screen's pixels the trace makes the same picture from
+// the same segments by TraceCoverage, as a few pictures laid over what the chart draws beneath
+// (see Paint), once per change of its points or of the plot, and keeps them for the repaints in
+// between. On any other device (a picture at twice the pixels, an SVG file) it strokes the
+// segments as the series does.
 class DenseTrace : public QGraphicsObject {
   Q_OBJECT
 
@@ -40,8 +41,7 @@ class DenseTrace : public QGraphicsObject {
   [[nodiscard]] bool IsEmpty() const { return points_.isEmpty(); }
 
   [[nodiscard]] QRectF boundingRect() const override;
-  void paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
-             QWidget* widget) override;
+  void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
  private:
   void Paint(const TraceCoverage& coverage, QRgb colour);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 
 namespace vesk::ui {
 namespace {
@@ -14,7 +15,7 @@ struct Polygon {
   int size = 0;
 };
 
-// `shape` on the side of the upright line x = `edge` that `keep` says (left of it, or right).
+// `shape` on one side of the upright line x = `edge`: the left one, or the right.
 Polygon CutAt(const Polygon& shape, double edge, bool keepLeft) {
   Polygon kept;
   auto inside = [&](const TracePoint& p) { return keepLeft ? p.x <= edge : p.x >= edge; };
@@ -58,9 +59,10 @@ TracePoint OnGrid(double x, double y) { return {std::floor(x * 64) / 64, std::fl
 // blended: a dense trace's long segments give most of its pixels, and there the order of the
 // layers matters to a 255th of a channel at most.
 constexpr int kLongRun = 4;
+// No row of the box.
+constexpr int kNoRow = std::numeric_limits<int>::min();
 // Less than half a 255th: rounds to nothing.
 constexpr float kNothing = 1.0f / 512;
-
 
 }  // namespace
 
@@ -96,8 +98,8 @@ class TraceCoverageBuilder {
       heights[static_cast<std::size_t>(i)] = strip.at[static_cast<std::size_t>(i)].y;
     }
     std::sort(heights.begin(), heights.begin() + strip.size);
-    const int count = static_cast<int>(
-        std::unique(heights.begin(), heights.begin() + strip.size) - heights.begin());
+    const int count = static_cast<int>(std::unique(heights.begin(), heights.begin() + strip.size) -
+                                       heights.begin());
     if (count < 2) return;
     std::array<double, 8> widths{};
     std::array<double, 8> slopes{};
@@ -174,8 +176,8 @@ class TraceCoverageBuilder {
     const auto step = static_cast<float>(slope);
     // Without branches, so that the compiler can take several rows at a time.
     for (int j = 0; j < count; ++j) {
-      const int covered = std::clamp(
-          static_cast<int>((w + step * static_cast<float>(j)) * 255 + 1e-4f), 0, 255);
+      const int covered =
+          std::clamp(static_cast<int>((w + step * static_cast<float>(j)) * 255 + 1e-4f), 0, 255);
       // What shows through under 1/512 shows as nothing, and stays clear of the slow arithmetic
       // of tiny floats.
       const float shown = through[j] * static_cast<float>(255 - covered) * (1.0f / 255);
@@ -229,34 +231,38 @@ void TraceCoverage::Cover(std::span<const TracePoint> points, double penWidth, P
     const double length = std::hypot(dx, dy);
     Polygon rectangle;
     rectangle.size = 4;
-    int skipped = -1000000;
+    int skipped = kNoRow;
     // Along the segment and across it, half the pen's width each.
     const double ux = length > 0 ? dx / length * half : half;
     const double uy = length > 0 ? dy / length * half : 0;
     // The ends with the square caps.
     const TracePoint p{a.x - ux, a.y - uy};
     const TracePoint q{b.x + ux, b.y + uy};
-    auto within64th = [](double from, double to) { return static_cast<int>((to - from) * 64) == 0; };
+    auto within64th = [](double from, double to) {
+      return static_cast<int>((to - from) * 64) == 0;
+    };
     if (length == 0) {
       rectangle.at = {{{a.x - half, a.y - half},
                        {a.x + half, a.y - half},
                        {a.x + half, a.y + half},
                        {a.x - half, a.y + half}}};
-    } else if (within64th(p.y, q.y) || within64th(p.x, q.x)) {
-      // Level or upright to a 64th of a pixel: an upright or level rectangle.
-      const bool level = within64th(p.y, q.y);
-      const double across = level ? (p.x + q.x) / 2 : (p.y > q.y ? q.x : p.x);
-      const double along = level ? p.y : 0;
-      if (level) {
-        const double reach = std::abs(q.x - p.x) / 2;
-        rectangle.at = {{{across - reach, along - half}, {across + reach, along - half},
-                         {across + reach, along + half}, {across - reach, along + half}}};
-      } else {
-        const double top = std::min(p.y, q.y);
-        const double bottom = std::max(p.y, q.y);
-        rectangle.at = {{{across - half, top}, {across + half, top},
-                         {across + half, bottom}, {across - half, bottom}}};
-      }
+    } else if (within64th(p.y, q.y)) {
+      // Level to a 64th of a pixel: a level rectangle at the first end's height, off the grid.
+      const double middle = (p.x + q.x) / 2;
+      const double reach = std::abs(q.x - p.x) / 2;
+      rectangle.at = {{{middle - reach, p.y - half},
+                       {middle + reach, p.y - half},
+                       {middle + reach, p.y + half},
+                       {middle - reach, p.y + half}}};
+    } else if (within64th(p.x, q.x)) {
+      // Upright to a 64th of a pixel: an upright rectangle under the upper end, off the grid.
+      const double across = p.y > q.y ? q.x : p.x;
+      const double top = std::min(p.y, q.y);
+      const double bottom = std::max(p.y, q.y);
+      rectangle.at = {{{across - half, top},
+                       {across + half, top},
+                       {across + half, bottom},
+                       {across - half, bottom}}};
     } else {
       rectangle.at = {{OnGrid(p.x + uy, p.y - ux), OnGrid(q.x + uy, q.y - ux),
                        OnGrid(q.x - uy, q.y + ux), OnGrid(p.x - uy, p.y + ux)}};

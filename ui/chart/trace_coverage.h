@@ -23,15 +23,21 @@ struct PixelBox {
   int height;
 };
 
-// How a line through `points` covers each pixel of `box`, as the chart's series strokes it with
-// an antialiased pen `penWidth` wide: each segment on its own, in order, a rectangle with square
-// ends (half the width beyond each end point, its corners on a grid of 1/64 pixel), a point
-// repeated as a square of the pen's width. A segment covers a pixel by the area of the
-// rectangle inside it, in 255ths rounded down, so that a sliver under 1/255 of a pixel leaves
-// it untouched. What a pixel shows then depends on the order of the segments over it: paint
-// laid over paint lets through what it does not cover, rounded at each layer. So each pixel
-// keeps whether a segment covered it whole, and the parts, 1 to 254, that the segments after
-// the last such laid over it, in order.
+// How a line through `points` covers each pixel of `box`, as Qt's raster engine strokes the
+// chart's series with an antialiased pen `penWidth` wide: each segment on its own, in order, a
+// rectangle with square ends (half the width beyond each end point), its corners on a grid of
+// 1/64 pixel; one level or upright to a 64th of a pixel as a level or upright rectangle off the
+// grid; one whose top edge lies level on the grid leaves the row of that edge untouched, as the
+// raster does; a point repeated as a square of the pen's width. A segment covers a pixel by the
+// area of the rectangle inside it, in 255ths rounded down, so that a sliver under 1/255 of a
+// pixel leaves it untouched.
+//
+// What a pixel shows then depends on the order of the segments over it: paint laid over paint
+// lets through what it does not cover, rounded at each layer. So each pixel keeps whether a
+// segment covered it whole, and the parts, 1 to 254, that the segments after the last such
+// laid over it, in order. Except under the long middles of segments (a dense trace's many
+// rows): there a pixel keeps only what shows through it, all its layers taken at once, which
+// differs from the layers' rounding by a 255th or two of a channel.
 class TraceCoverage {
  public:
   TraceCoverage() = default;

@@ -183,18 +183,20 @@ class DenseTraceTest : public QObject {
       }
     }
     const double pixels = static_cast<double>(plot.width()) * plot.height();
-    qInfo("%s: ends %d px off at most; of the plot %.3f %% differs, %.3f %% by more than %d, "
-          "%.3f %% by more than 64",
-          QTest::currentDataTag(), worst, 100 * different / pixels, 100 * beyondRounding / pixels,
-          kRounding, 100 * visibly / pixels);
+    qInfo(
+        "%s: ends %d px off at most; of the plot %.3f %% differs, %.3f %% by more than %d, "
+        "%.3f %% by more than 64",
+        QTest::currentDataTag(), worst, 100 * different / pixels, 100 * beyondRounding / pixels,
+        kRounding, 100 * visibly / pixels);
     if (qEnvironmentVariableIsSet("VESK_TRACE_PICTURES")) {
       const QString name = qEnvironmentVariable("VESK_TRACE_PICTURES") + QTest::currentDataTag();
       both.trace.save(name + "-trace.png");
       both.series.save(name + "-series.png");
     }
     QVERIFY2(worst <= 1, qPrintable(QStringLiteral("a column's end %1 pixels away").arg(worst)));
-    QVERIFY2(beyondRounding <= 0.005 * pixels,
-             qPrintable(QStringLiteral("%1 % of the plot differs").arg(100 * beyondRounding / pixels)));
+    QVERIFY2(
+        beyondRounding <= 0.005 * pixels,
+        qPrintable(QStringLiteral("%1 % of the plot differs").arg(100 * beyondRounding / pixels)));
   }
 
   // Below the trace's density the series draws as ever: both ways give the same pixels, and so
@@ -213,7 +215,8 @@ class DenseTraceTest : public QObject {
     QFETCH(int, rows);
     QFETCH(int, zoomTo);
     ChartWidget chart('.');
-    QVERIFY(ShowPass(chart, Pass(rows, [](double t) { return 10 * std::sin(12 * t); }, 4.0)));
+    QVERIFY(ShowPass(chart, Pass(
+                                rows, [](double t) { return 10 * std::sin(12 * t); }, 4.0)));
     if (zoomTo > 0) {
       chart.ZoomToRows(rows / 3, rows / 3 + zoomTo - 1);
       QVERIFY(Settle(chart));
@@ -231,7 +234,8 @@ class DenseTraceTest : public QObject {
   // to the plot's width once per change.)
   void aSavedPictureIsTheSeries() {
     ChartWidget chart('.');
-    QVERIFY(ShowPass(chart, Pass(230249, [](double) { return 12.0; }, 3.0)));
+    QVERIFY(ShowPass(chart, Pass(
+                                230249, [](double) { return 12.0; }, 3.0)));
     QTemporaryDir dir;
     auto saved = [&](bool trace) {
       chart.SetDenseTraceDrawn(trace);
