@@ -1,11 +1,13 @@
 // Times the Archive window's refill, offscreen: the passes of the archive read again into its
-// chart and table, once for each channel and each range, RUNS times over. Prints the median and
-// the longest refill in milliseconds.
+// chart and table, once for each channel and each range, RUNS times over, from the choice to
+// the window filled from the reader's answer. Prints the median and the longest refill in
+// milliseconds.
 //
 //   vesk-archive-window-bench DB RUNS
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QEventLoop>
 
 #include <algorithm>
 #include <cstdio>
@@ -39,9 +41,11 @@ int main(int argc, char** argv) {
   vesk::ui::ArchiveWindow window(channels, '.', dialog);
   // The bench's archive starts on 2026-01-01: every range holds some of it.
   window.SetClock([] { return std::int64_t{1772928000000}; });  // 2026-03-08T00:00:00Z
+  QEventLoop filled;
+  QObject::connect(&window, &vesk::ui::ArchiveWindow::Refilled, &filled, &QEventLoop::quit);
   window.SetFile(QString::fromLocal8Bit(argv[1]));
   window.show();
-  QApplication::processEvents();
+  filled.exec();
   auto* channel = window.findChild<QComboBox*>(QStringLiteral("ArchiveChannel"));
   auto* range = window.findChild<QComboBox*>(QStringLiteral("ArchiveRange"));
   const int runs = std::max(1, std::atoi(argv[2]));
@@ -49,11 +53,15 @@ int main(int argc, char** argv) {
   for (int run = 0; run < runs; ++run) {
     for (int r = 0; r < range->count(); ++r) {
       for (int ch = 0; ch < channel->count(); ++ch) {
+        // What is still to be painted is painted first, not in the wait for the reader.
+        window.repaint();
         QElapsedTimer timer;
         timer.start();
-        // A choice refills the window at once; the paint that follows is not part of it.
+        // A range is read again off the window's thread, a channel drawn from the passes held;
+        // the paint that follows is not part of it.
         if (ch == 0) {
           range->setCurrentIndex(r);
+          if (window.Reading()) filled.exec();
         } else {
           channel->setCurrentIndex(ch);
         }

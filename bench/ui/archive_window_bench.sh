@@ -2,14 +2,14 @@
 # Times the Archive window's refill (a channel or a range chosen) over an archive of 1,000
 # passes of 200 frames, offscreen.
 #   bench/ui/archive_window_bench.sh [BUILD_DIR]
-# BENCH_RUNS (default 7) rounds of every channel and range; processor BENCH_CPU (default the
-# last).
+# BENCH_RUNS (default 7) rounds of every channel and range; processors BENCH_CPU (default the
+# last two: the window's thread and its reader's).
 set -euo pipefail
 export LC_ALL=C
 build=$(cd "${1:-build}" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cpu=${BENCH_CPU:-$(($(nproc) - 1))}
+cpu=${BENCH_CPU:-$(($(nproc) - 2)),$(($(nproc) - 1))}
 runs=${BENCH_RUNS:-7}
 
 "$build/bench/vesk-make-passes" 1000 200 "$work/passes.txt"

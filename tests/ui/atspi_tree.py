@@ -1,6 +1,7 @@
 """Reads the window program's accessible tree over AT-SPI, as a screen reader does, and checks
 what it is told about the frame selector, the rule lines, the information window with its
-links and the Archive window with its table of passes. Prints what it read, so that a failure shows the tree as the reader saw it.
+links and the Archive window with its Merged choice and its table of passes. Prints what it
+read, so that a failure shows the tree as the reader saw it.
 
 Usage: atspi_tree.py FIRST_ENTRY (the frame selector's entry after the run)."""
 import sys
@@ -135,9 +136,15 @@ def main():
     check(len(chart) == 1, "the trend reads as a chart")
     print("chart:", line(chart[0]))
     check(chart[0].get_description().startswith("1 pass at "), "the chart tells its passes")
+    merged = [n for n in with_role(window, "check box")
+              if n.get_name() == "Merged passes of all stations"]
+    check(len(merged) == 1, "the Merged choice is named")
+    print("merged:", line(merged[0]))
+    # A tree: merged passes open to each station's share.
     table = wait_for("the table of passes",
-                     lambda: [n for n in with_role(window, "table")
-                              if n.get_name() == "Passes, newest first"])[0]
+                     lambda: [n for n in with_role(window, "tree")
+                              if n.get_name() == "Passes, newest first"],
+                     lambda: nodes(window))[0]
     cells = table.get_table_iface()
     headers = [cells.get_column_description(c) for c in range(cells.get_n_columns())]
     first = [cells.get_accessible_at(0, c).get_name() for c in range(cells.get_n_columns())]

@@ -1,6 +1,7 @@
 #include "ui/archive/archive_window.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
@@ -9,10 +10,13 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
-#include <QTableView>
+#include <QTimer>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <set>
+#include <utility>
 
 #include "archive/archive_open.h"
 #include "core/heard_time.h"
@@ -27,6 +31,8 @@ namespace vesk::ui {
 namespace {
 
 constexpr std::int64_t kDayMs = 24 * 3600 * 1000;
+// A refill that reads longer than this says so in the status.
+constexpr int kReadingToldMs = 200;
 
 // What the chart shows, in words, for a screen reader: "450 passes from 2026-01-01T00:00:00Z to
 // 2026-01-30T14:55:00Z, their means from 12.26333 to 12.71667 V".
@@ -144,20 +150,23 @@ bool SaveTrend(const std::string& archive, const ArchiveQuery& query, int channe
 }
 
 ArchiveWindow::ArchiveWindow(const ChannelTable& channels, char decimalMark, FileDialog& dialog,
-                             QWidget* parent)
+                             QWidget* parent, ArchiveOpener open)
     : QWidget(parent, Qt::Window),
       channels_(channels),
       decimalMark_(decimalMark),
       dialog_(dialog),
       now_([] { return QDateTime::currentMSecsSinceEpoch(); }),
       saveFolder_(QDir::currentPath()),
+      reader_(new ArchiveReader(std::move(open), this)),
       watch_(new ArchiveWatch(this)),
+      readingTold_(new QTimer(this)),
       channel_(new QComboBox(this)),
       range_(new QComboBox(this)),
       station_(new QComboBox(this)),
+      merged_(new QCheckBox(QStringLiteral("&Merged"), this)),
       saveChart_(new QPushButton(QStringLiteral("Save &Chart\u2026"), this)),
       chart_(new TrendChart(decimalMark, this)),
-      table_(new QTableView(this)),
+      table_(new QTreeView(this)),
       model_(new PassTableModel(decimalMark, this)),
       status_(new QLabel(this)) {
   setObjectName(QStringLiteral("Archive"));
@@ -176,6 +185,11 @@ ArchiveWindow::ArchiveWindow(const ChannelTable& channels, char decimalMark, Fil
   station_->setAccessibleName(QStringLiteral("Station"));
   station_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   station_->addItem(QStringLiteral("All stations"));
+  merged_->setObjectName(QStringLiteral("ArchiveMerged"));
+  merged_->setAccessibleName(QStringLiteral("Merged passes of all stations"));
+  merged_->setToolTip(
+      QStringLiteral("A frame heard by several stations counts once; each pass opens to each "
+                     "station's share. With a station chosen, the passes it heard a frame of."));
   saveChart_->setObjectName(QStringLiteral("ArchiveSaveChart"));
   saveChart_->setAccessibleName(QStringLiteral("Save Chart"));
   chart_->setObjectName(QStringLiteral("ArchiveChart"));
@@ -184,19 +198,21 @@ ArchiveWindow::ArchiveWindow(const ChannelTable& channels, char decimalMark, Fil
   table_->setObjectName(QStringLiteral("ArchivePasses"));
   table_->setAccessibleName(QStringLiteral("Passes, newest first"));
   table_->setModel(model_);
+  table_->setRootIsDecorated(false);
+  table_->setUniformRowHeights(true);
+  table_->setAllColumnsShowFocus(true);
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->setSelectionMode(QAbstractItemView::SingleSelection);
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  table_->verticalHeader()->hide();
-  table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
-  // Columns as wide as the rows in view need: measuring every row of a long archive would cost
-  // more than the refill itself.
-  table_->horizontalHeader()->setResizeContentsPrecision(0);
-  table_->setTabKeyNavigation(false);
+  table_->header()->setStretchLastSection(false);
+  table_->header()->setResizeContentsPrecision(0);  // see FitColumns
   status_->setObjectName(QStringLiteral("ArchiveStatus"));
   status_->setAccessibleName(QStringLiteral("Archive status"));
   status_->setTextFormat(Qt::PlainText);
   status_->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+  // A quick read is not told: the status would flicker at every refresh.
+  readingTold_->setSingleShot(true);
+  readingTold_->setInterval(kReadingToldMs);
 
   auto* choices = new QHBoxLayout;
   choices->addWidget(Caption(QStringLiteral("C&hannel:"), channel_, this));
@@ -207,6 +223,8 @@ ArchiveWindow::ArchiveWindow(const ChannelTable& channels, char decimalMark, Fil
   choices->addSpacing(12);
   choices->addWidget(Caption(QStringLiteral("S&tation:"), station_, this));
   choices->addWidget(station_);
+  choices->addSpacing(6);
+  choices->addWidget(merged_);
   choices->addStretch(1);
   choices->addWidget(saveChart_);
   auto* layout = new QVBoxLayout(this);
@@ -217,7 +235,8 @@ ArchiveWindow::ArchiveWindow(const ChannelTable& channels, char decimalMark, Fil
   layout->addWidget(status_);
   setTabOrder(channel_, range_);
   setTabOrder(range_, station_);
-  setTabOrder(station_, saveChart_);
+  setTabOrder(station_, merged_);
+  setTabOrder(merged_, saveChart_);
   setTabOrder(saveChart_, chart_);
   setTabOrder(chart_, table_);
   resize(900, 640);
@@ -231,22 +250,28 @@ ArchiveWindow::ArchiveWindow(const ChannelTable& channels, char decimalMark, Fil
   connect(watch_, &ArchiveWatch::Changed, this, [this] {
     if (isVisible()) Refill();
   });
+  connect(reader_, &ArchiveReader::Answered, this, &ArchiveWindow::Answered);
+  connect(readingTold_, &QTimer::timeout, this, [this] {
+    if (reader_->Busy()) ShowProblem(QStringLiteral("reading the archive\u2026"));
+  });
 
-  connect(channel_, &QComboBox::currentIndexChanged, this, &ArchiveWindow::Refill);
-  connect(range_, &QComboBox::currentIndexChanged, this, &ArchiveWindow::Refill);
-  connect(station_, &QComboBox::activated, this, &ArchiveWindow::Refill);
+  connect(channel_, &QComboBox::currentIndexChanged, this, &ArchiveWindow::ChannelChanged);
+  connect(range_, &QComboBox::currentIndexChanged, this, &ArchiveWindow::ChoiceChanged);
+  connect(station_, &QComboBox::activated, this, &ArchiveWindow::ChoiceChanged);
+  connect(merged_, &QCheckBox::toggled, this, &ArchiveWindow::ChoiceChanged);
   connect(saveChart_, &QPushButton::clicked, this, &ArchiveWindow::SaveChartCommand);
   connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           &ArchiveWindow::RowSelected);
+  // The stations' rows of an opened pass may need wider columns.
+  connect(table_, &QTreeView::expanded, this, &ArchiveWindow::FitColumns);
 }
 
 ArchiveWindow::~ArchiveWindow() = default;
 
 void ArchiveWindow::SetFile(const QString& path) {
-  if (path != path_) store_.reset();
   path_ = path;
   watch_->SetArchive(path);
-  Refill();
+  ChoiceChanged();
 }
 
 TimeRange ArchiveWindow::ChosenRange() const {
@@ -261,60 +286,115 @@ TimeRange ArchiveWindow::ChosenRange() const {
   return range;
 }
 
+void ArchiveWindow::ChoiceChanged() {
+  ++choice_;
+  Refill();
+}
+
 void ArchiveWindow::Refill() {
-  const int ch = std::max(0, channel_->currentIndex());
-  const ChannelDef& def = channels_[static_cast<std::size_t>(ch)];
-  const QString unit = FromWindows1252(def.Unit);
-  std::vector<std::string> stations;
-  std::vector<PassFigures> passes;
-  ArchiveQuery query;
+  ArchiveAsk ask;
+  ask.archive = ToLocalBytes(path_);
   // Passes that start before the range's end are shown up to the clock's now, and any stored
   // with later times too: the range is open at its end.
-  query.range = ChosenRange();
-  query.range.toMs.reset();
-  const QString chosenStation = station_->currentIndex() > 0 ? station_->currentText() : QString();
-  if (!chosenStation.isEmpty()) query.station = ToLocalBytes(chosenStation);
-  std::string error;
-  bool read = false;
-  // A connection held from before may have been lost since (a server that went away and came
-  // back): it is opened again at once, and a new one that fails is told.
-  for (bool fresh = false; !read && !fresh;) {
-    fresh = !store_;
-    if (fresh && !path_.isEmpty()) {
-      store_ = OpenArchive(ToLocalBytes(path_), ArchiveMode::kRead, error);
-    }
-    stations.clear();
-    passes.clear();
-    read =
-        store_ && store_->Stations(stations, error) && ArchivePasses(*store_, query, passes, error);
-    if (!read) store_.reset();  // opened again at the next refill
+  ask.query.range = ChosenRange();
+  ask.query.range.toMs.reset();
+  if (station_->currentIndex() > 0) ask.query.station = ToLocalBytes(station_->currentText());
+  ask.merged = merged_->isChecked();
+  ask.choice = choice_;
+  reader_->Read(std::move(ask));
+  if (!readingTold_->isActive()) readingTold_->start();
+}
+
+void ArchiveWindow::Answered(const ArchiveAsk& ask, const ArchiveAnswer& answer) {
+  if (ask.choice != choice_) return;  // the newer choice is read already
+  if (reader_->Busy()) {
+    readingTold_->start();  // a refresh of this choice reads already
+  } else {
+    readingTold_->stop();
   }
 
+  const QString chosenStation = ask.query.station ? FromLocalBytes(*ask.query.station) : QString();
   station_->blockSignals(true);
   station_->clear();
   station_->addItem(QStringLiteral("All stations"));
-  for (const std::string& name : stations) station_->addItem(FromLocalBytes(name));
+  for (const std::string& name : answer.stations) station_->addItem(FromLocalBytes(name));
   const int kept = chosenStation.isEmpty() ? 0 : station_->findText(chosenStation);
   if (kept < 0) station_->addItem(chosenStation);  // a station no longer held stays chosen
   station_->setCurrentIndex(kept < 0 ? station_->count() - 1 : kept);
   station_->blockSignals(false);
 
-  TimeRange span = ChosenRange();
-  if (span.toMs && !passes.empty()) {
-    span.toMs = std::max(*span.toMs, passes.back().first.Milliseconds() + 1);
+  // A refresh keeps the rows opened and the row selected, found again by their pass: its start
+  // and station (a merged pass's count of stations may grow).
+  const auto key = [merged = ask.merged](const PassFigures& pass) {
+    return std::pair(pass.first.Milliseconds(), merged ? std::string() : pass.station);
+  };
+  std::set<std::pair<std::int64_t, std::string>> opened;
+  std::optional<std::pair<std::int64_t, std::string>> selected;
+  if (model_->Merged() == ask.merged) {
+    const std::vector<PassFigures>& shown = model_->Passes();
+    for (int row = 0; ask.merged && row < model_->rowCount(); ++row) {
+      if (table_->isExpanded(model_->index(row, 0))) {
+        opened.insert(key(shown[static_cast<std::size_t>(model_->PassOfRow(row))]));
+      }
+    }
+    const QModelIndexList rows = table_->selectionModel()->selectedRows();
+    if (!rows.isEmpty()) selected = key(shown[static_cast<std::size_t>(model_->PassOf(rows[0]))]);
   }
-  const auto [from, to] = ChartSpan(span, passes);
-  chart_->SetTrend(TrendCaption(def), unit, TrendPassesOf(passes, ch), from, to);
-  const std::size_t count = passes.size();
-  chart_->setAccessibleDescription(TrendDescription(passes, ch, def, decimalMark_));
-  model_->SetPasses(std::move(passes), ch, unit);
-  table_->resizeColumnsToContents();
-  if (!read) {
-    ShowProblem(path_ + QStringLiteral(": ") + FromLocalBytes(error));
+
+  const int ch = std::max(0, channel_->currentIndex());
+  shownRange_ = ChosenRange();
+  const std::size_t count = answer.passes.size();
+  table_->setRootIsDecorated(ask.merged);
+  model_->SetPasses(answer.passes, ch,
+                    FromWindows1252(channels_[static_cast<std::size_t>(ch)].Unit), answer.shares,
+                    ask.merged);
+  ShowTrend();
+  for (int row = 0; (selected || !opened.empty()) && row < model_->rowCount(); ++row) {
+    const PassFigures& pass = model_->Passes()[static_cast<std::size_t>(model_->PassOfRow(row))];
+    if (opened.contains(key(pass))) table_->expand(model_->index(row, 0));
+    if (selected && key(pass) == *selected) table_->setCurrentIndex(model_->index(row, 0));
+  }
+  FitColumns();
+  if (!answer.read) {
+    ShowProblem(path_ + QStringLiteral(": ") + FromLocalBytes(answer.error));
   } else if (count == 0) {
     ShowProblem(QStringLiteral("no passes in this range"));
   } else {
     ShowProblem(count == 1 ? QStringLiteral("1 pass") : QStringLiteral("%1 passes").arg(count));
+  }
+  if (!reader_->Busy()) emit Refilled();
+}
+
+void ArchiveWindow::ChannelChanged() {
+  const int ch = std::max(0, channel_->currentIndex());
+  model_->SetChannel(ch, FromWindows1252(channels_[static_cast<std::size_t>(ch)].Unit));
+  ShowTrend();
+  for (int column = model_->columnCount() - 3; column < model_->columnCount(); ++column) {
+    table_->resizeColumnToContents(column);
+  }
+}
+
+// The chart of the passes the table holds, the chosen channel's, their selected row marked.
+void ArchiveWindow::ShowTrend() {
+  const int ch = std::max(0, channel_->currentIndex());
+  const ChannelDef& def = channels_[static_cast<std::size_t>(ch)];
+  const std::vector<PassFigures>& passes = model_->Passes();
+  TimeRange span = shownRange_;
+  if (span.toMs && !passes.empty()) {
+    span.toMs = std::max(*span.toMs, passes.back().first.Milliseconds() + 1);
+  }
+  const auto [from, to] = ChartSpan(span, passes);
+  QString caption = TrendCaption(def);
+  if (model_->Merged())
+    caption.replace(QStringLiteral(" per pass"), QStringLiteral(" per merged pass"));
+  chart_->SetTrend(caption, FromWindows1252(def.Unit), TrendPassesOf(passes, ch), from, to);
+  chart_->setAccessibleDescription(TrendDescription(passes, ch, def, decimalMark_));
+  RowSelected();
+}
+
+void ArchiveWindow::FitColumns() {
+  for (int column = 0; column < model_->columnCount(); ++column) {
+    table_->resizeColumnToContents(column);
   }
 }
 
@@ -322,11 +402,12 @@ void ArchiveWindow::ShowProblem(const QString& text) { status_->setText(text); }
 
 void ArchiveWindow::RowSelected() {
   const QModelIndexList rows = table_->selectionModel()->selectedRows();
-  chart_->MarkPass(rows.isEmpty() ? -1 : model_->PassOfRow(rows.first().row()));
+  chart_->MarkPass(rows.isEmpty() ? -1 : model_->PassOf(rows.first()));
 }
 
 // "2026-12-01T12:00:00Z, DK0GS: 120 frames, missed 3, loss 2.4 %; Bus Voltage min 11.9, mean
-// 12.1, max 12.4 V", for the point of pass `index`.
+// 12.1, max 12.4 V", for the point of pass `index`; a merged pass tells how many stations heard
+// it: "2026-12-01T12:00:00Z, 2 stations: …".
 QString ArchiveWindow::PassDescription(int index) const {
   const std::vector<PassFigures>& passes = model_->Passes();
   if (index < 0 || static_cast<std::size_t>(index) >= passes.size()) return {};
@@ -335,7 +416,12 @@ QString ArchiveWindow::PassDescription(int index) const {
   const auto cell = [&](Column column) { return model_->Cell(pass, column); };
   const ChannelDef& def =
       channels_[static_cast<std::size_t>(std::max(0, channel_->currentIndex()))];
-  QString text = cell(Column::kStart) + QStringLiteral(", ") + cell(Column::kStation) +
+  QString who = cell(Column::kStation);
+  if (model_->Merged()) {
+    const std::size_t heardBy = model_->Shares(index).size();
+    who = heardBy == 1 ? QStringLiteral("1 station") : QStringLiteral("%1 stations").arg(heardBy);
+  }
+  QString text = cell(Column::kStart) + QStringLiteral(", ") + who +
                  QStringLiteral(": %1 frames, missed %2, loss %3; ")
                      .arg(cell(Column::kHeard), cell(Column::kMissed), cell(Column::kLoss));
   text += FromWindows1252(def.Name).trimmed() +

@@ -11,17 +11,16 @@
 
 #include "archive/archive.h"
 #include "core/channels.h"
+#include "ui/archive/archive_reader.h"
 #include "ui/archive/trend_chart.h"
 #include "ui/platform/platform.h"
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
-class QTableView;
-
-namespace vesk {
-class ArchiveStore;
-}  // namespace vesk
+class QTimer;
+class QTreeView;
 
 namespace vesk::ui {
 
@@ -47,11 +46,12 @@ bool SaveTrend(const std::string& archive, const ArchiveQuery& query, int channe
                const ChannelTable& channels, char decimalMark, const QString& path, QString& error);
 
 // "Archive": the station's passes in its archive, one channel at a time over a range of time,
-// for one station or all — a chart of the channel per pass against UTC time above a table of
-// the passes, newest first. Pointing at a pass on the chart tells its figures; selecting a row
-// marks its pass on the chart. It reads the archive with a connection of its own, and does not
-// block the main window. F5 reads it again; a shared archive is read again as soon as another
-// writer announces a stored transaction.
+// for one station or all, each station's own or merged across stations — a chart of the channel
+// per pass against UTC time above a table of the passes, newest first, whose merged passes open
+// to each station's share. Pointing at a pass on the chart tells its figures; selecting a row
+// marks its pass on the chart. It reads the archive with a connection of its own on a thread of
+// its own, and neither it nor the main window waits for the archive. F5 reads it again; a
+// shared archive is read again as soon as another writer announces a stored transaction.
 class ArchiveWindow : public QWidget {
   Q_OBJECT
 
@@ -60,9 +60,10 @@ class ArchiveWindow : public QWidget {
   enum Range { kDay, kWeek, kMonth, kYear, kEverything };
 
   // `channels` names the channels; `dialog` asks where Save Chart… saves. Both must outlive
-  // the window.
+  // the window. `open` opens the archive for reading, on the reader's thread (OpenArchive when
+  // not given).
   ArchiveWindow(const ChannelTable& channels, char decimalMark, FileDialog& dialog,
-                QWidget* parent = nullptr);
+                QWidget* parent = nullptr, ArchiveOpener open = {});
   ~ArchiveWindow() override;
 
   // The archive read from here on (a file or a PostgreSQL server's URI); the window is filled
@@ -71,15 +72,29 @@ class ArchiveWindow : public QWidget {
   // The clock the ranges end at (milliseconds since 1970 UTC); the system's by default.
   void SetClock(std::function<std::int64_t()> now) { now_ = std::move(now); }
 
-  // Reads the passes of the chosen range, station and channel again into the chart and the
-  // table; the station choice offers the stations the archive holds now.
+  // Reads the passes of the chosen range and station again into the chart and the table, off
+  // the window's thread; the station choice offers the stations the archive holds now. A refill
+  // asked while one reads waits for it, and only the newest waiting one is read.
   void Refill();
+  // Whether a refill is still reading.
+  [[nodiscard]] bool Reading() const { return reader_->Busy(); }
 
   // Saves the trend as shown to `path` (.png or .svg); false with `error` set when the name
   // asks for neither or the file cannot be written.
   bool SaveChart(const QString& path, QString& error);
 
+ signals:
+  // The chart and the table show the answer to the newest refill, and nothing more is read.
+  void Refilled();
+
  private:
+  void ChoiceChanged();
+  void ChannelChanged();
+  void Answered(const ArchiveAsk& ask, const ArchiveAnswer& answer);
+  void ShowTrend();
+  // Columns as wide as the rows in view need: measuring every row of a long archive would cost
+  // more than the refill itself.
+  void FitColumns();
   void SaveChartCommand();
   void RowSelected();
   [[nodiscard]] QString PassDescription(int index) const;
@@ -90,17 +105,23 @@ class ArchiveWindow : public QWidget {
   char decimalMark_;
   FileDialog& dialog_;
   QString path_;
-  std::unique_ptr<ArchiveStore> store_;
   std::function<std::int64_t()> now_;
   QString saveFolder_;
+  ArchiveReader* reader_;
   ArchiveWatch* watch_;
+  // Counts the choices of archive, range, station and merged: an answer to an older choice is
+  // not shown.
+  std::uint64_t choice_ = 0;
+  TimeRange shownRange_;  // the range of the passes shown
+  QTimer* readingTold_;   // tells a refill that takes a while
 
   QComboBox* channel_;
   QComboBox* range_;
   QComboBox* station_;
+  QCheckBox* merged_;
   QPushButton* saveChart_;
   TrendChart* chart_;
-  QTableView* table_;
+  QTreeView* table_;
   PassTableModel* model_;
   QLabel* status_;
 };

@@ -1,7 +1,8 @@
 // The station's archive in the window: Keep in Archive and its settings across a restart, the
 // runs' frames stored off the window's thread, the Archive window's chart and table, its Save
-// Chart, F5, a shared archive on the tests' own PostgreSQL server, and --save-trend without a
-// display.
+// Chart, F5, merged passes and their stations' shares, reads that do not hold up the window, a
+// shared archive on the tests' own PostgreSQL server, and --save-trend without a display.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
@@ -11,16 +12,22 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
-#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolTip>
+#include <QTreeView>
 
+#include <atomic>
 #include <optional>
 
+#include "archive/archive_open.h"
+#include "archive/merged_passes.h"
 #include "tests/test_postgres.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/archive/archive_settings.h"
@@ -66,16 +73,37 @@ const std::vector<std::string> kFourthPass = {
     "2026-12-01T13:00:00Z VESK>APRS:T#030,120,040,030,010,100,10100000",
 };
 
+// Two stations over one pass, by other paths: DK0GS missed frame 3 and DL1ABC frame 1, and
+// DL1ABC's clock runs a second late; DL1ABC alone heard a second pass.
+const std::vector<std::string> kFirstStation = {
+    "2026-12-01T10:00:00Z VESK>APRS,WIDE1-1:T#001,120,040,030,010,100,10100000",
+    "2026-12-01T10:00:30Z VESK>APRS,WIDE1-1:T#002,124,040,030,010,100,10100000",
+    "2026-12-01T10:01:30Z VESK>APRS,WIDE1-1:T#004,128,040,030,010,100,10100000",
+};
+const std::vector<std::string> kSecondStation = {
+    "2026-12-01T10:00:31Z VESK>APRS,WIDE2-2:T#002,124,040,030,010,100,10100000",
+    "2026-12-01T10:01:01Z VESK>APRS,WIDE2-2:T#003,126,040,030,010,100,10100000",
+    "2026-12-01T10:01:31Z VESK>APRS,WIDE2-2:T#004,128,040,030,010,100,10100000",
+    "2026-12-01T11:00:00Z VESK>APRS,WIDE2-2:T#010,110,050,030,010,100,10100000",
+    "2026-12-01T11:00:30Z VESK>APRS,WIDE2-2:T#011,130,070,030,010,100,10100000",
+};
+
 constexpr char kPasswordUri[] = "postgresql://vesk:s3cret@db.example/archive";
 
 constexpr std::int64_t kDecemberSecond = 1796169600000;  // 2026-12-02T00:00:00Z
 
-QStringList Row(const QTableView& table, int row) {
+// The cells of row `row` under `parent` (a pass's row; none: the passes).
+QStringList Row(const QTreeView& table, int row, const QModelIndex& parent = {}) {
   QStringList cells;
   for (int c = 0; c < table.model()->columnCount(); ++c) {
-    cells << table.model()->index(row, c).data().toString();
+    cells << table.model()->index(row, c, parent).data().toString();
   }
   return cells;
+}
+
+// Waits until the window shows the answer to its newest refill.
+[[nodiscard]] bool Refilled(const ArchiveWindow& window) {
+  return QTest::qWaitFor([&] { return !window.Reading(); }, 20000);
 }
 
 }  // namespace
@@ -109,7 +137,7 @@ class ArchiveTest : public QObject {
     if (window == nullptr) return nullptr;
     window->SetClock([] { return kDecemberSecond; });
     window->Refill();
-    return window;
+    return Refilled(*window) ? window : nullptr;
   }
 
  private slots:
@@ -155,7 +183,7 @@ class ArchiveTest : public QObject {
     QVERIFY(window->isVisible());
     QVERIFY(!window->isModal());
 
-    auto* table = window->findChild<QTableView*>(QStringLiteral("ArchivePasses"));
+    auto* table = window->findChild<QTreeView*>(QStringLiteral("ArchivePasses"));
     QCOMPARE(table->model()->rowCount(), 2);
     QCOMPARE(Row(*table, 0), QStringList({"2026-12-01T11:00:00Z", "00:00:30", "DK0GS", "2", "1",
                                           "33.3 %", "11", "12", "13"}));
@@ -176,15 +204,16 @@ class ArchiveTest : public QObject {
     // two passes stand apart.
     auto* range = window->findChild<QComboBox*>(QStringLiteral("ArchiveRange"));
     range->setCurrentIndex(ArchiveWindow::kDay);
+    QVERIFY(Refilled(*window));
     QCOMPARE(chart->PassAt(chart->PointOf(0)), std::optional<int>(0));
     QHelpEvent help(QEvent::ToolTip, chart->PointOf(1), chart->mapToGlobal(chart->PointOf(1)));
     QCoreApplication::sendEvent(chart, &help);
     QCOMPARE(QToolTip::text(),
              QStringLiteral("2026-12-01T11:00:00Z, DK0GS: 2 frames, missed 1, "
                             "loss 33.3 %; Bus Voltage min 11, mean 12, max 13 V"));
-    table->selectRow(0);
+    table->setCurrentIndex(table->model()->index(0, 0));
     QCOMPARE(chart->MarkedPass(), 1);
-    table->selectRow(1);
+    table->setCurrentIndex(table->model()->index(1, 0));
     QCOMPARE(chart->MarkedPass(), 0);
 
     // The channel and the range choices, and the time axis's format for each range.
@@ -202,6 +231,7 @@ class ArchiveTest : public QObject {
                    {ArchiveWindow::kEverything, QStringLiteral("^\\d\\d:\\d\\d$")}};
     for (const auto& format : formats) {
       range->setCurrentIndex(format.range);
+      QVERIFY(Refilled(*window));
       QVERIFY(!chart->TimeLabels().isEmpty());
       for (const QString& label : chart->TimeLabels()) {
         QVERIFY2(QRegularExpression(format.pattern).match(label).hasMatch(), qPrintable(label));
@@ -211,6 +241,7 @@ class ArchiveTest : public QObject {
     // Neither pass lies within the day before 2026-12-03.
     window->SetClock([] { return kDecemberSecond + 86400000; });
     range->setCurrentIndex(ArchiveWindow::kDay);
+    QVERIFY(Refilled(*window));
     QCOMPARE(table->model()->rowCount(), 0);
     QCOMPARE(window->findChild<QLabel*>(QStringLiteral("ArchiveStatus"))->text(),
              QStringLiteral("no passes in this range"));
@@ -270,15 +301,163 @@ class ArchiveTest : public QObject {
     ArchiveWindow* window = OpenArchiveWindow(*w);
     QVERIFY(window);
     QVERIFY(QTest::qWaitForWindowActive(window));
-    auto* table = window->findChild<QTableView*>(QStringLiteral("ArchivePasses"));
+    auto* table = window->findChild<QTreeView*>(QStringLiteral("ArchivePasses"));
     QCOMPARE(table->model()->rowCount(), 2);
     // Another writer's frames are not seen until F5.
     const auto other = Keeping(archive, QStringLiteral("DL1ABC"));
     RunKept(*other, test::WriteLog(dir_, QStringLiteral("f5-other.txt"), kThirdPass));
     QCOMPARE(table->model()->rowCount(), 2);
     QTest::keyClick(table, Qt::Key_F5);
+    QVERIFY(Refilled(*window));
     QCOMPARE(table->model()->rowCount(), 3);
     QCOMPARE(Row(*table, 0)[2], QStringLiteral("DL1ABC"));
+  }
+
+  void mergedPassesOpenToEachStationsShare() {
+    const QString archive = dir_.filePath(QStringLiteral("merged.sqlite"));
+    const auto w = Keeping(archive);
+    RunKept(*w, test::WriteLog(dir_, QStringLiteral("dk0gs.txt"), kFirstStation));
+    const auto other = Keeping(archive, QStringLiteral("DL1ABC"));
+    RunKept(*other, test::WriteLog(dir_, QStringLiteral("dl1abc.txt"), kSecondStation));
+    ArchiveWindow* window = OpenArchiveWindow(*w);
+    QVERIFY(window);
+    auto* table = window->findChild<QTreeView*>(QStringLiteral("ArchivePasses"));
+    auto* merged = window->findChild<QCheckBox*>(QStringLiteral("ArchiveMerged"));
+    auto* chart = window->findChild<TrendChart*>(QStringLiteral("ArchiveChart"));
+    QVERIFY(merged && !merged->isChecked());
+    QCOMPARE(merged->text(), QStringLiteral("&Merged"));
+    const auto rows = [&] {
+      std::vector<QStringList> all;
+      for (int r = 0; r < table->model()->rowCount(); ++r) all.push_back(Row(*table, r));
+      return all;
+    };
+    const std::vector<QStringList> ownPasses = rows();
+    QCOMPARE(ownPasses.size(), std::size_t{3});
+
+    merged->click();
+    QVERIFY(Refilled(*window));
+    QCOMPARE(table->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Stations"));
+    const QModelIndex both = table->model()->index(1, 0);
+    QCOMPARE(Row(*table, 1), QStringList({"2026-12-01T10:00:00Z", "00:01:30", "2", "4", "0",
+                                          "0.0 %", "", "", "12", "12.45", "12.8"}));
+    // Each station heard three of the four frames, one of them alone; DK0GS was first at the
+    // tie of frame 4.
+    QCOMPARE(table->model()->rowCount(both), 2);
+    QCOMPARE(Row(*table, 0, both),
+             QStringList({"", "", "DK0GS", "3", "", "25.0 %", "1", "3", "", "", ""}));
+    QCOMPARE(Row(*table, 1, both),
+             QStringList({"", "", "DL1ABC", "3", "", "25.0 %", "1", "1", "", "", ""}));
+
+    // The rows are what the archive's merged passes give, the same as --passes --merged.
+    std::string error;
+    const auto store = OpenArchive(archive.toStdString(), ArchiveMode::kRead, error);
+    QVERIFY2(store, error.c_str());
+    ArchiveQuery query;
+    query.range.fromMs = kDecemberSecond - 30 * 86400000LL;
+    std::vector<MergedPass> passes;
+    QVERIFY2(ArchiveMergedPasses(*store, query, {}, passes, error), error.c_str());
+    QCOMPARE(table->model()->rowCount(), static_cast<int>(passes.size()));
+    for (std::size_t p = 0; p < passes.size(); ++p) {
+      const int row = static_cast<int>(passes.size() - 1 - p);
+      const MergedPass& pass = passes[p];
+      const QStringList cells = Row(*table, row);
+      QCOMPARE(cells[2], QString::number(pass.shares.size()));
+      QCOMPARE(cells[3], QString::number(pass.figures.heard));
+      QCOMPARE(cells[4], QString::number(pass.figures.missed));
+      const QModelIndex parent = table->model()->index(row, 0);
+      QCOMPARE(table->model()->rowCount(parent), static_cast<int>(pass.shares.size()));
+      for (std::size_t s = 0; s < pass.shares.size(); ++s) {
+        const QStringList share = Row(*table, static_cast<int>(s), parent);
+        QCOMPARE(share[2], QString::fromStdString(pass.shares[s].station));
+        const std::optional<std::uint64_t> loss = pass.shares[s].LossTenthsPercent();
+        QVERIFY(loss);
+        QCOMPARE(share.mid(3, 5),
+                 QStringList({QString::number(pass.shares[s].heard), "",
+                              QStringLiteral("%1.%2 %").arg(*loss / 10).arg(*loss % 10),
+                              QString::number(pass.shares[s].unique),
+                              QString::number(pass.shares[s].first)}));
+      }
+    }
+
+    // The chart shows the merged passes; a station's row marks its pass, and an opened row
+    // stays open when the archive is read again.
+    QCOMPARE(chart->Passes().size(), std::size_t{2});
+    QCOMPARE(chart->Caption(), QStringLiteral("Bus Voltage (V) per merged pass"));
+    table->expand(both);
+    table->setCurrentIndex(table->model()->index(1, 0, both));
+    QCOMPARE(chart->MarkedPass(), 0);
+    window->Refill();
+    QVERIFY(Refilled(*window));
+    QVERIFY(table->isExpanded(table->model()->index(1, 0)));
+    QCOMPARE(chart->MarkedPass(), 0);
+    auto* range = window->findChild<QComboBox*>(QStringLiteral("ArchiveRange"));
+    range->setCurrentIndex(ArchiveWindow::kDay);
+    QVERIFY(Refilled(*window));
+    QHelpEvent help(QEvent::ToolTip, chart->PointOf(0), chart->mapToGlobal(chart->PointOf(0)));
+    QCoreApplication::sendEvent(chart, &help);
+    QCOMPARE(QToolTip::text(),
+             QStringLiteral("2026-12-01T10:00:00Z, 2 stations: 4 frames, missed 0, "
+                            "loss 0.0 %; Bus Voltage min 12, mean 12.45, max 12.8 V"));
+
+    // A station chosen: the merged passes it heard a frame of.
+    auto* station = window->findChild<QComboBox*>(QStringLiteral("ArchiveStation"));
+    station->setCurrentIndex(station->findText(QStringLiteral("DK0GS")));
+    emit station->activated(station->currentIndex());
+    QVERIFY(Refilled(*window));
+    QCOMPARE(table->model()->rowCount(), 1);
+    QCOMPARE(Row(*table, 0)[2], QStringLiteral("2"));
+
+    // Merged off: each station's own passes again, rows without stations under them.
+    station->setCurrentIndex(0);
+    emit station->activated(0);
+    range->setCurrentIndex(ArchiveWindow::kMonth);
+    merged->click();
+    QVERIFY(Refilled(*window));
+    QCOMPARE(rows(), ownPasses);
+    QCOMPARE(table->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Station"));
+    QCOMPARE(table->model()->rowCount(table->model()->index(0, 0)), 0);
+  }
+
+  // The archive's connection opens on the reader's thread: while it waits (a server's host
+  // name being looked up), the window goes on, says it is reading, and the choices made
+  // meanwhile are read once, the newest.
+  void aReadThatWaitsLeavesTheWindowFree() {
+    const QString archive = dir_.filePath(QStringLiteral("slow.sqlite"));
+    const auto w = Keeping(archive);
+    RunKept(*w, test::WriteLog(dir_, QStringLiteral("slow.txt"), kTwoPasses));
+    QSemaphore answer;
+    std::atomic<int> opened = 0;
+    ArchiveWindow window(w->session.channels, '.', w->dialog, nullptr,
+                         [&](const std::string& path, std::string& error) {
+                           ++opened;
+                           answer.acquire();
+                           return OpenArchive(path, ArchiveMode::kRead, error);
+                         });
+    const auto release = qScopeGuard([&] { answer.release(100); });
+    window.SetClock([] { return kDecemberSecond + 86400000; });
+    QSignalSpy refilled(&window, &ArchiveWindow::Refilled);
+    window.SetFile(archive);
+    window.show();
+    auto* status = window.findChild<QLabel*>(QStringLiteral("ArchiveStatus"));
+    QTRY_COMPARE(status->text(), QStringLiteral("reading the archive\u2026"));
+    bool ticked = false;
+    QTimer::singleShot(0, &window, [&] { ticked = true; });
+    QTRY_VERIFY(ticked);
+
+    auto* range = window.findChild<QComboBox*>(QStringLiteral("ArchiveRange"));
+    auto* table = window.findChild<QTreeView*>(QStringLiteral("ArchivePasses"));
+    QSignalSpy resets(table->model(), &QAbstractItemModel::modelReset);
+    range->setCurrentIndex(ArchiveWindow::kDay);
+    window.Refill();
+    range->setCurrentIndex(ArchiveWindow::kEverything);
+    QVERIFY(window.Reading());
+    answer.release(100);
+    QVERIFY(Refilled(window));
+    QCOMPARE(refilled.count(), 1);
+    QCOMPARE(resets.count(), 1);  // the answer to the first choice is not shown
+    QCOMPARE(opened.load(), 1);
+    QCOMPARE(table->model()->rowCount(), 2);
+    QCOMPARE(status->text(), QStringLiteral("2 passes"));
   }
 
   void aSharedArchiveShowsAnotherStationsFramesAsTheyAreStored() {
@@ -289,7 +468,7 @@ class ArchiveTest : public QObject {
     RunKept(*w, test::WriteLog(dir_, QStringLiteral("shared.txt"), kTwoPasses));
     ArchiveWindow* window = OpenArchiveWindow(*w);
     QVERIFY(window);
-    auto* table = window->findChild<QTableView*>(QStringLiteral("ArchivePasses"));
+    auto* table = window->findChild<QTreeView*>(QStringLiteral("ArchivePasses"));
     auto* status = window->findChild<QLabel*>(QStringLiteral("ArchiveStatus"));
     QCOMPARE(table->model()->rowCount(), 2);
     QCOMPARE(status->text(), QStringLiteral("2 passes"));
@@ -351,7 +530,7 @@ class ArchiveTest : public QObject {
     RunKept(*w, log);
     ArchiveWindow* window = OpenArchiveWindow(*w);
     QVERIFY(window);
-    auto* table = window->findChild<QTableView*>(QStringLiteral("ArchivePasses"));
+    auto* table = window->findChild<QTreeView*>(QStringLiteral("ArchivePasses"));
     QCOMPARE(table->model()->rowCount(), 2);
     QFile file(log);
     QVERIFY(file.open(QIODevice::Append));
@@ -380,10 +559,11 @@ class ArchiveTest : public QObject {
     w->form->ArchiveWriterThread()->Drain();
     ArchiveWindow* window = OpenArchiveWindow(*w);
     QVERIFY(window);
-    auto* table = window->findChild<QTableView*>(QStringLiteral("ArchivePasses"));
+    auto* table = window->findChild<QTreeView*>(QStringLiteral("ArchivePasses"));
     QCOMPARE(table->model()->rowCount(), 1);
     QCOMPARE(Row(*table, 0).first(), QStringLiteral("2026-12-01T12:30:00Z"));
     window->SetFile(first);
+    QVERIFY(Refilled(*window));
     QCOMPARE(table->model()->rowCount(), 2);
   }
 
@@ -427,7 +607,8 @@ class ArchiveTest : public QObject {
     QVERIFY(window);
     window->findChild<QComboBox*>(QStringLiteral("ArchiveRange"))
         ->setCurrentIndex(ArchiveWindow::kEverything);
-    auto* table = window->findChild<QTableView*>(QStringLiteral("ArchivePasses"));
+    QVERIFY(Refilled(*window));
+    auto* table = window->findChild<QTreeView*>(QStringLiteral("ArchivePasses"));
     QCOMPARE(table->model()->rowCount(), 1);
     // The receiver's clock one hour east of UTC: 10:00 is 09:00Z.
     QCOMPARE(Row(*table, 0).first(), QStringLiteral("2026-12-01T09:00:00Z"));
