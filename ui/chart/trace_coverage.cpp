@@ -58,7 +58,7 @@ TracePoint OnGrid(double x, double y) { return {std::floor(x * 64) / 64, std::fl
 // Runs of at least this many rows down a pixel column, under the middle of a segment, are only
 // blended: a dense trace's long segments give most of its pixels, and there the order of the
 // layers matters to a 255th of a channel at most.
-constexpr int kLongRun = 4;
+constexpr int kLongRun = 32;
 // No row of the box.
 constexpr int kNoRow = std::numeric_limits<int>::min();
 // Less than half a 255th: rounds to nothing.
