@@ -64,10 +64,17 @@ class FrameList {
   // The label at `index`; throws std::out_of_range past the end.
   [[nodiscard]] std::string At(std::size_t index) const {
     if (index >= count_) throw std::out_of_range("FrameList::At");
-    const Entry& entry = blocks_[index / kBlockEntries]->labels[index % kBlockEntries];
     std::string label = "T#";
-    label.append(entry.bytes.data(), entry.size);
+    label.append(LabelTail(index));
     return label;
+  }
+  // The label at `index` after its "T#", which every label starts with: a view of the bytes
+  // the list keeps, valid until Clear, for a reader of many labels that need not copy each
+  // (the chart's fill). Unchecked: `index` is below Count().
+  [[nodiscard]] std::string_view LabelTail(std::size_t index) const {
+    assert(index < count_);
+    const Entry& entry = blocks_[index / kBlockEntries]->labels[index % kBlockEntries];
+    return {entry.bytes.data(), entry.size};
   }
   // The time the entry at `index` was heard; no time when its line gave none.
   [[nodiscard]] HeardTime HeardAt(std::size_t index) const {

@@ -72,7 +72,7 @@ TEST_F(FrameStoreTest, DuplicateSequenceKeepsBothLabelsAndTheLatestFrame) {
 }
 
 // The list keeps a label's bytes after "T#" in a fixed entry: a shorter label, any byte, and
-// entries beyond the first block come back as they went in.
+// entries beyond the first block come back as they went in, whole or as the bytes after "T#".
 TEST(FrameList, GivesBackEveryLabelAsAppended) {
   using namespace std::string_literals;
   const std::string labels[] = {"T#123", "T#", "T#1", "T#12", "T#\0\xFF\x80"s, "T#,,"};
@@ -83,6 +83,7 @@ TEST(FrameList, GivesBackEveryLabelAsAppended) {
   ASSERT_EQ(list.Count(), 3000 * std::size(labels));
   for (std::size_t i = 0; i < list.Count(); ++i) {
     ASSERT_EQ(list.At(i), labels[i % std::size(labels)]) << "entry " << i;
+    ASSERT_EQ(list.LabelTail(i), labels[i % std::size(labels)].substr(2)) << "entry " << i;
   }
   EXPECT_THROW((void)list.At(list.Count()), std::out_of_range);
   list.Clear();

@@ -155,21 +155,21 @@ void ChartWidget::SetRowLabel(std::string_view label) {
 void ChartWidget::FillRows(int first, std::span<const RowFill> rows) {
   if (rows.empty()) return;
   // Row by row as SetRow, SetColumn(1), SetData and SetRowLabel: rows outside the chart are
-  // ignored, and the current row and column end as those would leave them.
-  const int n = RowCount();
-  bool changed = false;
-  for (const RowFill& row : rows) {
-    if (first >= 1 && first <= n) {
-      const auto i = static_cast<std::size_t>(first - 1);
-      values_[i] = row.value;
-      labels_.Set(i, row.label);
-      changed = true;
-    }
-    ++first;
+  // ignored (the loop runs over those inside it only), and the current row and column end as
+  // those would leave them.
+  const long long n = RowCount();
+  const long long last = first + static_cast<long long>(rows.size()) - 1;
+  const long long from = std::max<long long>(first, 1);
+  const long long to = std::min(last, n);
+  for (long long r = from; r <= to; ++r) {
+    const RowFill& row = rows[static_cast<std::size_t>(r - first)];
+    const auto i = static_cast<std::size_t>(r - 1);
+    values_[i] = row.value;
+    labels_.Set(i, row.label);
   }
-  row_ = first - 1;
+  row_ = static_cast<int>(last);
   column_ = 1;
-  if (changed) Changed(Wait::kForInterval);
+  if (from <= to) Changed(Wait::kForInterval);
 }
 
 void ChartWidget::AddRows(int count) {

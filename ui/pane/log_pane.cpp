@@ -148,6 +148,15 @@ void LogPane::AppendLogText(std::string_view bytes, std::uint32_t colour) {
   text_.Append(bytes, colour);
 }
 
+void LogPane::AppendLogLine(std::string_view bytes, std::uint32_t colour) {
+  if (!text_.InSplice()) {
+    AppendLogText(bytes, colour);
+    AppendLogText("\n", colour);
+    return;
+  }
+  text_.AppendLine(bytes, colour);
+}
+
 // ---- The text ----
 
 TextPlace LogPane::PlaceOf(qsizetype position) const {

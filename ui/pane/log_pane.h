@@ -71,6 +71,9 @@ class LogPane : public QAbstractScrollArea {
   // nothing selected. A selection is not replaced: the text goes in at its start. LF, CR LF and
   // a lone CR each end a line. Within a run, the text goes where the run puts it.
   void AppendLogText(std::string_view bytes, std::uint32_t colour);
+  // AppendLogText(bytes, colour) and then AppendLogText("\n", colour), in one call: a run's
+  // echo of a line.
+  void AppendLogLine(std::string_view bytes, std::uint32_t colour);
 
   // A run's echoes go in between these two calls and reach the text as one insertion, so a
   // long run costs one pass over the text after the insertion (none when it goes in at the

@@ -102,6 +102,19 @@ void PaneText::Append(std::string_view bytes, std::uint32_t colour) {
   AppendBytes(bytes.substr(start), colour);
 }
 
+void PaneText::AppendLine(std::string_view bytes, std::uint32_t colour) {
+  // The usual piece, one echo, holds no line end of its own: its bytes and one line end go in
+  // directly, as the two appends would put them.
+  if (inSplice_ && std::memchr(bytes.data(), '\n', bytes.size()) == nullptr &&
+      std::memchr(bytes.data(), '\r', bytes.size()) == nullptr) {
+    AppendBytes(bytes, colour);
+    lineStart_.push_back(text_.size());
+    return;
+  }
+  Append(bytes, colour);
+  Append("\n", colour);
+}
+
 void PaneText::AppendBytes(std::string_view bytes, std::uint32_t colour) {
   if (bytes.empty()) return;
   if (colours_.empty() || colours_.back().colour != colour) {

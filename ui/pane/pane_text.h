@@ -83,6 +83,8 @@ class PaneText {
   // Appends `bytes` at the splice's place in `colour` (&H00BBGGRR). LF, CR LF and a lone CR each
   // end a line; a CR LF split over two calls ends two. Outside a splice, appends at the end.
   void Append(std::string_view bytes, std::uint32_t colour);
+  // The same as Append(bytes, colour) and then Append("\n", colour): `bytes` and a line end.
+  void AppendLine(std::string_view bytes, std::uint32_t colour);
   // Joins the set-aside text back on and returns the place right after the inserted bytes (the
   // start of the set-aside part). Outside a splice, returns the end.
   TextPlace EndSplice();

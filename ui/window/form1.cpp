@@ -303,10 +303,7 @@ void Form1::RunStarted() {
   ui_.logPane->BeginRun();
 }
 
-void Form1::TaggedLine(std::string_view line) {
-  ui_.logPane->AppendLogText(line, kBlue);
-  ui_.logPane->AppendLogText("\n", kBlue);
-}
+void Form1::TaggedLine(std::string_view line) { ui_.logPane->AppendLogLine(line, kBlue); }
 
 void Form1::FrameAdded(const FrameEvent& /*event*/) {
   frameListModel_->Append();  // the model reads the label from the frame list

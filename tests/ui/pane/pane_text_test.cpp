@@ -135,6 +135,40 @@ TEST(PaneTextTest, SpliceInsertsAtItsPlaceAndKeepsOldColours) {
   }
 }
 
+// An echo's line in one call is the two appends it stands for, in a splice or outside one:
+// the same lines, colours and runs, whatever line ends the piece holds itself.
+TEST(PaneTextTest, AppendLineIsTheBytesAndALineEnd) {
+  const char* const pieces[] = {"abc", "", "a\nb", "a\r", "a\r\n", "\rb", "x\n\n"};
+  for (const bool spliced : {true, false}) {
+    for (const char* piece : pieces) {
+      SCOPED_TRACE(std::string(piece) + (spliced ? " in a splice" : ""));
+      PaneText lines;
+      PaneText appends;
+      for (PaneText* text : {&lines, &appends}) {
+        text->Append("12\n34", kR);
+        if (spliced) text->BeginSplice({1, 1});
+      }
+      lines.AppendLine(piece, kB);
+      lines.AppendLine("y", kG);
+      for (const auto& [bytes, colour] : {Piece{piece, kB}, Piece{"y", kG}}) {
+        appends.Append(bytes, colour);
+        appends.Append("\n", colour);
+      }
+      if (spliced) {
+        EXPECT_EQ(lines.EndSplice(), appends.EndSplice());
+      }
+      EXPECT_EQ(All(lines), All(appends));
+      EXPECT_EQ(lines.LineCount(), appends.LineCount());
+      EXPECT_EQ(ColourLetters(lines), ColourLetters(appends));
+      ASSERT_EQ(lines.Colours().size(), appends.Colours().size());
+      for (std::size_t i = 0; i < lines.Colours().size(); ++i) {
+        EXPECT_EQ(lines.Colours()[i].begin, appends.Colours()[i].begin);
+        EXPECT_EQ(lines.Colours()[i].colour, appends.Colours()[i].colour);
+      }
+    }
+  }
+}
+
 // Neighbours of one colour share one run, however the bytes came: the drawing walks the runs.
 TEST(PaneTextTest, ColourRunsChangeOnlyWhereTheColourDoes) {
   PaneText text;
