@@ -25,6 +25,7 @@
 #include "core/number_text.h"
 #include "ui/chart/chart_maths.h"
 #include "ui/chart/chart_overlay.h"
+#include "ui/chart/dense_trace.h"
 #include "ui/look/text_codec.h"
 
 namespace vesk::ui {
@@ -63,7 +64,8 @@ ChartWidget::ChartWidget(char decimalMark, QWidget* parent)
       chart_(QChartView::chart()),
       series_(new QLineSeries()),
       axisX_(new QCategoryAxis()),
-      axisY_(new QCategoryAxis()) {
+      axisY_(new QCategoryAxis()),
+      trace_(new DenseTrace(chart_, series_, axisX_, axisY_)) {
   setFrameShape(QFrame::NoFrame);
   setRenderHint(QPainter::Antialiasing);
   // Qt Charts paints point markers and label text partly outside the rectangles it reports as
@@ -225,7 +227,12 @@ int ChartWidget::LastRowInView() const {
   return zoomed_ ? zoomLast_ + 1 : RowCount();
 }
 
-QList<QPointF> ChartWidget::DrawnPoints() const { return series_->points(); }
+QList<QPointF> ChartWidget::DrawnPoints() const { return drawn_; }
+
+void ChartWidget::SetDenseTraceDrawn(bool drawn) {
+  denseTraceDrawn_ = drawn;
+  Changed(Wait::kNo);
+}
 
 QList<std::pair<int, QString>> ChartWidget::AxisLabels() const { return axisLabels_; }
 
@@ -278,7 +285,7 @@ std::optional<int> ChartWidget::RowAt(QPoint pos) const {
   constexpr double kPickRadius = 6.0;
   std::optional<int> nearest;
   double best = kPickRadius * kPickRadius;
-  for (const QPointF& point : series_->points()) {
+  for (const QPointF& point : drawn_) {
     const QPointF at = chart_->mapToPosition(point, series_);
     const double dx = at.x() - pos.x();
     const double dy = at.y() - pos.y();
@@ -299,6 +306,8 @@ double ChartWidget::PlotWidth() const {
 // What a new chart shows, and a chart without rows again whatever it showed before.
 void ChartWidget::DrawNoRows() {
   series_->clear();
+  trace_->SetPoints({});
+  drawn_.clear();
   series_->setPointsVisible(false);
   for (const QString& label : axisX_->categoriesLabels()) axisX_->remove(label);
   axisLabels_.clear();
@@ -438,7 +447,11 @@ void ChartWidget::Redraw() {
 
   axisX_->setRange(first - 0.5, last + 0.5);
   series_->setPointsVisible(width / count >= kMarkerSpacing);
-  series_->replace(points);
+  // A dense view goes to the trace (see DenseTrace), any other to the series.
+  const bool dense = denseTraceDrawn_ && count >= kDenseRowsPerColumn * columns;
+  trace_->SetPoints(dense ? points : QList<QPointF>());
+  if (!dense) series_->replace(points);
+  drawn_ = std::move(points);
   SetRowLabels(first, last, width);
 }
 

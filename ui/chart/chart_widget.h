@@ -21,11 +21,14 @@ class QValueAxis;
 
 namespace vesk::ui {
 
+class DenseTrace;
+
 // The chart control MSChart1: Qt Charts behind the five operations of ChartControl. All rows are
 // kept here; the drawn series is rebuilt once after the operations (when the event loop next runs,
 // or on Redraw()), with at most two points per pixel column of the plot: where rows outnumber
 // the pixels, each column shows the minimum and maximum of its rows, which gives the same
-// picture as all rows. The x axis carries the row labels, thinned to what fits; the y axis
+// picture as all rows; from kDenseRowsPerColumn rows per column a DenseTrace draws that line in
+// place of the series. The x axis carries the row labels, thinned to what fits; the y axis
 // fits the rows in view on round steps. A drag with the left button zooms to the rows dragged
 // over; a right click or a double click returns to all rows. The chart takes the focus by Tab
 // and by click and shows a frame while it has it; then "+" and "-" zoom in and out around the
@@ -102,8 +105,11 @@ class ChartWidget : public QChartView, public ChartControl {
   [[nodiscard]] int FirstRowInView() const;
   [[nodiscard]] int LastRowInView() const;
 
-  // The drawn picture, for tests.
+  // The drawn picture, for tests: the points of the line, a dense trace's too.
   [[nodiscard]] QList<QPointF> DrawnPoints() const;
+  // Whether a dense view is drawn as a trace of its own (true, the default) or through the
+  // series' line as any other view is; for comparing the two pictures.
+  void SetDenseTraceDrawn(bool drawn);
   // The x axis labels as shown (plain text) with the row (from 1) each stands at.
   [[nodiscard]] QList<std::pair<int, QString>> AxisLabels() const;
   // The y axis labels as shown, bottom to top, with the value each stands at.
@@ -170,6 +176,10 @@ class ChartWidget : public QChartView, public ChartControl {
   QLineSeries* series_;
   QCategoryAxis* axisX_;
   QCategoryAxis* axisY_;
+  DenseTrace* trace_;
+  bool denseTraceDrawn_ = true;
+  // The points of the line, the series' or the trace's.
+  QList<QPointF> drawn_;
   bool settingRange_ = false;
 };
 
