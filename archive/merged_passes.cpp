@@ -172,10 +172,10 @@ class SpanReader {
   ArchiveStore& store_;
   const std::vector<std::string>& names_;
   bool details_;
-  int reads_ = 0;                                    // the spans read so far
+  int reads_ = 0;                    // the spans read so far
   std::vector<ArchiveStore*> more_;  // the connections beside store_, the store's own
-  std::vector<Span> parts_;                          // what each of them read
-  std::vector<std::string> errors_;                  // and why it failed
+  std::vector<Span> parts_;          // what each of them read
+  std::vector<std::string> errors_;  // and why it failed
 };
 
 }  // namespace
