@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/ui/chart/chart_settle.h"
 #include "ui/chart/chart_maths.h"
 #include "ui/chart/chart_widget.h"
 
@@ -55,18 +56,7 @@ bool Show(ChartWidget& chart) {
   return QTest::qWaitForWindowExposed(&chart);
 }
 
-// Runs the chart's pending work (its redraw, the layout that follows, a redraw for the new
-// plot width) until a few rounds of events pass without a redraw; false if it never ends.
-bool Settle(ChartWidget& chart) {
-  QSignalSpy redrawn(&chart, &ChartWidget::Redrawn);
-  int quiet = 0;
-  for (int round = 0; quiet < 3 && round < 1000; ++round) {
-    QCoreApplication::processEvents();
-    quiet = redrawn.isEmpty() ? quiet + 1 : 0;
-    redrawn.clear();
-  }
-  return quiet == 3;
-}
+using test::Settle;
 
 // What the window system holds for the chart: everything painted into it so far, where a
 // repaint that missed a spot leaves the old picture.

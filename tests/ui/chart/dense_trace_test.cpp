@@ -16,6 +16,7 @@
 #include <functional>
 #include <vector>
 
+#include "tests/ui/chart/chart_settle.h"
 #include "ui/chart/chart_picture.h"
 #include "ui/chart/chart_widget.h"
 #include "ui/chart/dense_trace.h"
@@ -47,16 +48,7 @@ std::vector<double> Pass(int rows, const Shape& shape, double noise) {
   return values;
 }
 
-bool Settle(ChartWidget& chart) {
-  QSignalSpy redrawn(&chart, &ChartWidget::Redrawn);
-  int quiet = 0;
-  for (int round = 0; quiet < 3 && round < 1000; ++round) {
-    QCoreApplication::processEvents();
-    quiet = redrawn.isEmpty() ? quiet + 1 : 0;
-    redrawn.clear();
-  }
-  return quiet == 3;
-}
+using test::Settle;
 
 QImage Painted(QWidget& widget) {
   return widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
