@@ -5,7 +5,8 @@
 # into a new database, against the same into a new SQLite file; the cost of storing is the
 # tool's time less its time without an archive. Merging: --passes --merged over three
 # stations' logs of 1,000 passes of 200 frames each, as a whole process, on both stores. Then
-# the delay from a stored transaction to its announcement on another connection.
+# the delay from a stored transaction to its announcement on another connection, and to its
+# pass shown in a second station's Archive window (when the window is built).
 #   bench/shared_archive.sh [BUILD_DIR]
 # BENCH_RUNS (default 5) runs of each; processor BENCH_CPU (default the last).
 set -euo pipefail
@@ -77,3 +78,9 @@ awk -v pg="$pg_merged_s" -v lite="$lite_merged_s" -v cov="$coverage_s" 'BEGIN {
 sql "CREATE DATABASE notify"
 read -r median_ms most_ms < <("$build/bench/vesk-notify-delay" "$(uri notify)" 50)
 echo "a stored frame announced to another connection: median $median_ms ms, at most $most_ms ms (50 transactions)"
+if [ -x "$build/bench/vesk-shared-window-delay" ]; then
+  sql "CREATE DATABASE window_delay"
+  read -r start_ms start_most_ms commit_ms commit_most_ms < <(XDG_RUNTIME_DIR="$work" \
+    "$build/bench/vesk-shared-window-delay" "$(uri window_delay)" 30 2>/dev/null)
+  echo "a frame stored by one station, in a second station's Archive window: median $start_ms ms from the store's start (at most $start_most_ms), $commit_ms ms after its commit returned (at most $commit_most_ms); 30 transactions"
+fi
