@@ -28,7 +28,7 @@ Loaded Load() {
   std::vector<std::string> candidates;
   if (const std::filesystem::path folder = ProgramFolder(); !folder.empty()) {
     candidates.push_back(folder / kPostgresModuleFile);
-    candidates.push_back(folder / ".." / "lib" / "vesk-decoder" / kPostgresModuleFile);
+    candidates.push_back(folder / ".." / VESK_MODULE_DIR / kPostgresModuleFile);
   }
   candidates.emplace_back(kPostgresModuleFile);
   Loaded loaded;
