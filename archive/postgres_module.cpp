@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -26,22 +27,22 @@ std::filesystem::path ProgramFolder() {
 
 Loaded Load() {
   std::vector<std::string> candidates;
+  if (const char* named = std::getenv("VESK_POSTGRES_MODULE"); named && named[0] != '\0') {
+    candidates.emplace_back(named);
+  }
   if (const std::filesystem::path folder = ProgramFolder(); !folder.empty()) {
     candidates.push_back(folder / kPostgresModuleFile);
     candidates.push_back(folder / ".." / VESK_MODULE_DIR / kPostgresModuleFile);
   }
-  candidates.emplace_back(kPostgresModuleFile);
   Loaded loaded;
   for (const std::string& candidate : candidates) {
-    const bool named = candidate.find('/') != std::string::npos;
-    // A path that is not there is passed over; the reason kept is of a file that would not load.
-    if (named && access(candidate.c_str(), F_OK) != 0) continue;
+    // A file that is not there is passed over; one that is there and does not load is told.
+    if (access(candidate.c_str(), F_OK) != 0) continue;
     void* handle = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
       const char* why = dlerror();
-      if (loaded.error.empty() || named) loaded.error = why ? why : "it does not load";
-      if (named) break;
-      continue;
+      loaded.error = why ? why : candidate + " does not load";
+      break;
     }
     // The module stays loaded until the program ends: its code may run in any store.
     const auto entry = reinterpret_cast<Entry>(dlsym(handle, kPostgresModuleEntry));
@@ -51,8 +52,11 @@ Loaded Load() {
       break;
     }
     loaded.module = module;
-    loaded.error.clear();
     return loaded;
+  }
+  if (loaded.error.empty()) {
+    loaded.error =
+        std::string(kPostgresModuleFile) + " is neither beside the program nor installed";
   }
   return loaded;
 }

@@ -12,9 +12,9 @@ namespace vesk {
 
 // PostgreSQL support lives in a module of its own, libvesk-postgres.so, which alone links libpq:
 // a run that names no server never loads libpq and its chain of libraries. The module is loaded
-// the first time a server is named, from the program's own folder, else from the installed
-// private folder (../lib/ARCH/vesk-decoder from the program's), else by its bare name (the build
-// tree's run path, for the test programs).
+// the first time a server is named: the file VESK_POSTGRES_MODULE names when it is set (the
+// tests' programs, which live in folders of their own), else from the program's own folder (the
+// build tree), else from the installed private folder (../lib/ARCH/vesk-decoder from there).
 
 // Whether an --archive value names a PostgreSQL server: it starts with "postgresql://" or
 // "postgres://". Anything else is an SQLite file.
