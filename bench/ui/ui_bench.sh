@@ -7,13 +7,16 @@
 # open; then the log pane following a log: runs of 5 lines at the end of a pane of 250,000
 # lines. Each ratio is the median of interleaved pairs: one window open, then one grep.
 #   bench/ui/ui_bench.sh [BUILD_DIR]
-# BENCH_RUNS (default 15) pairs with the side files off, BENCH_ON_RUNS (default 5) with them on.
+# BENCH_RUNS (default 15) pairs with the side files off, BENCH_ON_RUNS (default 5) with them on;
+# the pairs and the chart's refills run on the one processor BENCH_CPU (default the last).
 set -euo pipefail
 export LC_ALL=C
 build=$(cd "${1:-build}" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 runs=${BENCH_RUNS:-15}
+cpu=${BENCH_CPU:-$(($(nproc) - 1))}
+pin=(taskset -c "$cpu")
 on_runs=${BENCH_ON_RUNS:-5}
 export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR="$work/runtime"
@@ -43,11 +46,11 @@ for lines in 100000 1000000 4000000; do
       n=$runs
     fi
     # One uncounted open first, for the page cache and the side files.
-    "$build/bench/vesk-ui-bench" --runs 1 "${args[@]}" "$log" >/dev/null
+    "${pin[@]}" "$build/bench/vesk-ui-bench" --runs 1 "${args[@]}" "$log" >/dev/null
     : >"$work/pairs"
     for ((i = 0; i < n; i++)); do
-      read -r run_s painted_s second_s chart_s rows < <("$build/bench/vesk-ui-bench" --runs 1 "${args[@]}" "$log")
-      read -r grep_s _ < <("$build/bench/vesk-measure" 1 grep -c VESK "$log")
+      read -r run_s painted_s second_s chart_s rows < <("${pin[@]}" "$build/bench/vesk-ui-bench" --runs 1 "${args[@]}" "$log")
+      read -r grep_s _ < <("${pin[@]}" "$build/bench/vesk-measure" 1 grep -c VESK "$log")
       echo "$run_s $painted_s $second_s $chart_s $grep_s $rows" >>"$work/pairs"
     done
     col() { awk -v c="$1" '{ print $c }' "$work/pairs" | median; }
@@ -67,7 +70,7 @@ echo
 printf '%-9s %8s %8s %12s %10s %9s %10s %14s\n' \
   lines rows fill_ms reduction_ms layout_ms paint_ms refill_ms fill+reduction
 for lines in 1000000 4000000; do
-  read -r fill reduction layout paint refill rows < <("$build/bench/vesk-ui-bench" --chart \
+  read -r fill reduction layout paint refill rows < <("${pin[@]}" "$build/bench/vesk-ui-bench" --chart \
     --runs "$runs" "$work/pass$lines.txt")
   awk -v l="$lines" -v n="$rows" -v f="$fill" -v r="$reduction" -v a="$layout" -v p="$paint" \
     -v t="$refill" 'BEGIN { printf "%-9s %8d %8.2f %12.2f %10.2f %9.2f %10.2f %14.2f\n", l, n, f, r, a, p, t, f + r }'
