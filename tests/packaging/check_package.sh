@@ -94,6 +94,8 @@ done
 
 # The packaged batch tool loads the PostgreSQL module from its private folder when a server is
 # named (a URI with a password is refused by the module's check), and says so when it is gone.
+# The tests' own module, which ctest names, is not the package's.
+unset VESK_POSTGRES_MODULE
 cli=$root/usr/bin/vesk-decoder-cli
 uri=postgresql://station:secret@localhost/archive
 got=$("$cli" --archive "$uri" --passes 2>&1 || true)
