@@ -1,5 +1,3 @@
-#include "archive/archive_listener.h"
-
 #include <libpq-fe.h>
 
 #include "archive/postgres_store.h"
@@ -15,49 +13,56 @@ std::string Reason(pg_conn* conn) {
 
 void IgnoreNotice(void*, const char*) {}
 
+class PostgresListener final : public ArchiveListener {
+ public:
+  explicit PostgresListener(pg_conn* conn) : conn_(conn) {}
+  ~PostgresListener() override { PQfinish(conn_); }
+
+  int Fd() const override { return PQsocket(conn_); }
+
+  bool Take(std::size_t& announced, std::string& error) override {
+    announced = 0;
+    if (PQconsumeInput(conn_) == 0 || PQstatus(conn_) != CONNECTION_OK) {
+      error = Reason(conn_);
+      return false;
+    }
+    while (PGnotify* notice = PQnotifies(conn_)) {
+      ++announced;
+      PQfreemem(notice);
+    }
+    return true;
+  }
+
+  pg_conn* conn_;
+};
+
 }  // namespace
 
-std::unique_ptr<ArchiveListener> ArchiveListener::Open(const std::string& uri, std::string& error) {
-  if (const auto problem = PostgresUriProblem(uri)) {
+std::unique_ptr<ArchiveListener> OpenPostgresListener(const std::string& uri, std::string& error) {
+  if (const auto problem = ConnectionUriProblem(uri)) {
     error = *problem;
     return nullptr;
   }
-  std::unique_ptr<ArchiveListener> listener(new ArchiveListener(PQconnectdb(uri.c_str())));
-  if (PQstatus(listener->conn_) != CONNECTION_OK) {
-    error = Reason(listener->conn_);
+  auto listener = std::make_unique<PostgresListener>(PQconnectdb(uri.c_str()));
+  pg_conn* conn = listener->conn_;
+  if (PQstatus(conn) != CONNECTION_OK) {
+    error = Reason(conn);
     return nullptr;
   }
-  PQsetNoticeProcessor(listener->conn_, IgnoreNotice, nullptr);
+  PQsetNoticeProcessor(conn, IgnoreNotice, nullptr);
   // The channel's name is fixed: no input is part of the command.
-  PGresult* result = PQexec(listener->conn_, "LISTEN vesk_archive");
+  PGresult* result = PQexec(conn, "LISTEN vesk_archive");
   const bool listening = PQresultStatus(result) == PGRES_COMMAND_OK;
   PQclear(result);
   if (!listening) {
-    error = Reason(listener->conn_);
+    error = Reason(conn);
     return nullptr;
   }
-  if (PQsetnonblocking(listener->conn_, 1) != 0) {
-    error = Reason(listener->conn_);
+  if (PQsetnonblocking(conn, 1) != 0) {
+    error = Reason(conn);
     return nullptr;
   }
   return listener;
-}
-
-ArchiveListener::~ArchiveListener() { PQfinish(conn_); }
-
-int ArchiveListener::Fd() const { return PQsocket(conn_); }
-
-bool ArchiveListener::Take(std::size_t& announced, std::string& error) {
-  announced = 0;
-  if (PQconsumeInput(conn_) == 0 || PQstatus(conn_) != CONNECTION_OK) {
-    error = Reason(conn_);
-    return false;
-  }
-  while (PGnotify* notice = PQnotifies(conn_)) {
-    ++announced;
-    PQfreemem(notice);
-  }
-  return true;
 }
 
 }  // namespace vesk

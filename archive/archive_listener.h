@@ -4,8 +4,6 @@
 #include <memory>
 #include <string>
 
-struct pg_conn;
-
 namespace vesk {
 
 // A connection that listens for a shared archive's announcements: each writer announces every
@@ -15,24 +13,23 @@ namespace vesk {
 class ArchiveListener {
  public:
   // Connects to `uri` (which PostgresUriProblem accepts) and listens; nullptr with the reason
-  // in `error` when it cannot.
+  // in `error` when it cannot, or when PostgreSQL support cannot be loaded.
   [[nodiscard]] static std::unique_ptr<ArchiveListener> Open(const std::string& uri,
                                                              std::string& error);
-  ~ArchiveListener();
-  ArchiveListener(const ArchiveListener&) = delete;
-  ArchiveListener& operator=(const ArchiveListener&) = delete;
+  virtual ~ArchiveListener() = default;
 
   // The connection's descriptor, to watch for reading. A listener opened again after a lost
   // connection has a descriptor of its own, to be watched afresh.
-  [[nodiscard]] int Fd() const;
+  [[nodiscard]] virtual int Fd() const = 0;
   // Reads what the server sent, without waiting: `announced` is the number of stored
   // transactions announced since the last call (0 for none). False with the reason in `error`
   // when the connection is lost; the listener is then to be opened again.
-  bool Take(std::size_t& announced, std::string& error);
+  virtual bool Take(std::size_t& announced, std::string& error) = 0;
 
- private:
-  explicit ArchiveListener(pg_conn* conn) : conn_(conn) {}
-  pg_conn* conn_;
+ protected:
+  ArchiveListener() = default;
+  ArchiveListener(const ArchiveListener&) = delete;
+  ArchiveListener& operator=(const ArchiveListener&) = delete;
 };
 
 }  // namespace vesk

@@ -202,11 +202,7 @@ bool Ok(const Result& result) {
 
 }  // namespace
 
-bool IsPostgresUri(std::string_view archive) {
-  return archive.starts_with("postgresql://") || archive.starts_with("postgres://");
-}
-
-std::optional<std::string> PostgresUriProblem(const std::string& uri) {
+std::optional<std::string> ConnectionUriProblem(const std::string& uri) {
   char* message = nullptr;
   PQconninfoOption* options = PQconninfoParse(uri.c_str(), &message);
   if (!options) {
@@ -307,7 +303,7 @@ bool PostgresStore::Connected() const { return PQstatus(conn_) == CONNECTION_OK;
 
 std::unique_ptr<PostgresStore> PostgresStore::Open(const std::string& uri, Mode mode,
                                                    std::string& error) {
-  if (const auto problem = PostgresUriProblem(uri)) {
+  if (const auto problem = ConnectionUriProblem(uri)) {
     error = *problem;
     return nullptr;
   }

@@ -8,23 +8,23 @@
 #include <string_view>
 #include <vector>
 
+#include "archive/archive_listener.h"
 #include "archive/archive_store.h"
 
 struct pg_conn;
 
 namespace vesk {
 
-// Whether an --archive value names a PostgreSQL server: it starts with "postgresql://" or
-// "postgres://". Anything else is an SQLite file.
-[[nodiscard]] bool IsPostgresUri(std::string_view archive);
+// The PostgreSQL module's own code (libvesk-postgres.so, the one part linking libpq); the
+// programs reach it through postgres_module.h.
 
 // Why a PostgreSQL connection URI cannot be used, or none: it does not parse (libpq's reason),
-// or it holds a password, which belongs in ~/.pgpass or PGPASSFILE and never on a command line
-// or in a settings file. The reason never repeats the URI.
-[[nodiscard]] std::optional<std::string> PostgresUriProblem(const std::string& uri);
+// or it holds a password. The reason never repeats the URI.
+[[nodiscard]] std::optional<std::string> ConnectionUriProblem(const std::string& uri);
 
-// The fixed channel each stored transaction is announced on.
-inline constexpr char kArchiveChannel[] = "vesk_archive";
+// Connects a listener for the announcements of the server `uri` names.
+[[nodiscard]] std::unique_ptr<ArchiveListener> OpenPostgresListener(const std::string& uri,
+                                                                    std::string& error);
 
 // The archive in a PostgreSQL database, shared by several stations: the same tables, rules and
 // queries as the SQLite file. The connection is blocking; a writer that must never wait owns
@@ -36,7 +36,7 @@ class PostgresStore : public ArchiveStore {
     kRead,   // never creates anything: "no such archive" without the schema
   };
 
-  // Connects to `uri` (which PostgresUriProblem accepts) and checks the schema; nullptr with
+  // Connects to `uri` (which ConnectionUriProblem accepts) and checks the schema; nullptr with
   // the reason in `error` when the server cannot be reached, the database holds no archive
   // (kRead) or one of a newer schema.
   [[nodiscard]] static std::unique_ptr<PostgresStore> Open(const std::string& uri, Mode mode,

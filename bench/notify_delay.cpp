@@ -15,7 +15,7 @@
 
 #include "archive/archive.h"
 #include "archive/archive_listener.h"
-#include "archive/postgres_store.h"
+#include "archive/postgres_module.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
   const std::string uri = argv[1];
   const int runs = std::atoi(argv[2]);
   std::string error;
-  const auto store = vesk::PostgresStore::Open(uri, vesk::PostgresStore::Mode::kWrite, error);
+  const auto store = vesk::OpenPostgresStore(uri, false, error);
   const auto listener = store ? vesk::ArchiveListener::Open(uri, error) : nullptr;
   if (!listener) {
     std::fprintf(stderr, "vesk-notify-delay: %s\n", error.c_str());

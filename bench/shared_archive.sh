@@ -76,7 +76,9 @@ awk -v pg="$pg_merged_s" -v lite="$lite_merged_s" -v cov="$coverage_s" 'BEGIN {
 }'
 
 sql "CREATE DATABASE notify"
-read -r median_ms most_ms < <("$build/bench/vesk-notify-delay" "$(uri notify)" 50)
+# The benchmark tools live in a folder of their own; the module is beside the programs.
+read -r median_ms most_ms < <(VESK_POSTGRES_MODULE="$build/libvesk-postgres.so" \
+  "$build/bench/vesk-notify-delay" "$(uri notify)" 50)
 echo "a stored frame announced to another connection: median $median_ms ms, at most $most_ms ms (50 transactions)"
 if [ -x "$build/bench/vesk-shared-window-delay" ]; then
   sql "CREATE DATABASE window_delay"

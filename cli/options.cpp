@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "archive/archive_time.h"
-#include "archive/postgres_store.h"
+#include "archive/postgres_module.h"
 #include "core/version.h"
 #include "report/side_files.h"
 

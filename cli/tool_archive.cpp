@@ -4,7 +4,7 @@
 
 #include <climits>
 
-#include "archive/postgres_store.h"
+#include "archive/postgres_module.h"
 
 namespace vesk {
 namespace {
@@ -22,10 +22,8 @@ ToolArchive::ToolArchive(const BatchOptions& options, BatchOutput& output)
   if (!options.archive) return;
   if (IsPostgresUri(*options.archive)) {
     const std::string uri = *options.archive;
-    server_ = std::make_unique<ServerWriter>([uri](std::string& error) {
-      return std::unique_ptr<ArchiveStore>(
-          PostgresStore::Open(uri, PostgresStore::Mode::kWrite, error));
-    });
+    server_ = std::make_unique<ServerWriter>(
+        [uri](std::string& error) { return OpenPostgresStore(uri, false, error); });
     return;
   }
   std::string error;

@@ -10,7 +10,7 @@
 
 #include "archive/archive.h"
 #include "archive/archive_time.h"
-#include "archive/postgres_store.h"
+#include "archive/postgres_module.h"
 #include "core/session.h"
 #include "core/version.h"
 #include "live/aprs_is_login.h"

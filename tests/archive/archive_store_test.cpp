@@ -9,7 +9,7 @@
 
 #include "archive/archive.h"
 #include "archive/merged_passes.h"
-#include "archive/postgres_store.h"
+#include "archive/postgres_module.h"
 #include "archive/sqlite_store.h"
 #include "report/passes.h"
 #include "tests/test_files.h"
@@ -48,7 +48,7 @@ const StoreKind kStores[] = {
          return nullptr;
        }
        std::string error;
-       auto store = PostgresStore::Open(server.NewDatabase(), PostgresStore::Mode::kWrite, error);
+       auto store = OpenPostgresStore(server.NewDatabase(), false, error);
        EXPECT_TRUE(store) << error;
        return store;
      }},

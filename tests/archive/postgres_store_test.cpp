@@ -9,7 +9,7 @@
 #include "archive/archive.h"
 #include "archive/archive_listener.h"
 #include "archive/archive_open.h"
-#include "archive/postgres_store.h"
+#include "archive/postgres_module.h"
 #include "tests/test_postgres.h"
 
 namespace vesk {

@@ -41,6 +41,7 @@ expect_field Recommends fonts-liberation2
 
 files=(
   usr/bin/vesk-decoder-cli
+  usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/vesk-decoder/libvesk-postgres.so
   usr/share/man/man1/vesk-decoder-cli.1.gz
   usr/share/bash-completion/completions/vesk-decoder-cli
   usr/share/doc/vesk-decoder/copyright
@@ -72,7 +73,7 @@ depends=$(dpkg-deb --field "$deb" Depends)
 [ -n "$depends" ] || fail "Depends is empty"
 depend_names=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/[ (].*//')
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
-for program in "${programs[@]}"; do
+for program in "${programs[@]}" "../lib/$multiarch/vesk-decoder/libvesk-postgres.so"; do
   for soname in $(objdump -p "$root/usr/bin/$program" | awk '$1 == "NEEDED" { print $2 }'); do
     owners=$(dpkg -S "*/$multiarch/$soname" 2>/dev/null | sed 's/: .*//' | tr ',' '\n' |
              sed 's/^ *//; s/:.*//')
@@ -82,10 +83,26 @@ for program in "${programs[@]}"; do
     done
     [ $found = yes ] || fail "$program links $soname (from ${owners:-no package}), not in Depends: $depends"
   done
+done
+# The programs link no libpq: the PostgreSQL module alone does.
+for program in "${programs[@]}"; do
+  objdump -p "$root/usr/bin/$program" | grep -q 'NEEDED.*libpq' && fail "$program links libpq"
   # The stripped program still runs and knows its version.
   got=$(QT_QPA_PLATFORM=offscreen "$root/usr/bin/$program" --version)
   [[ $got == "$program $version"* ]] || fail "$program --version says '$got'"
 done
+
+# The packaged batch tool loads the PostgreSQL module from its private folder when a server is
+# named (a URI with a password is refused by the module's check), and says so when it is gone.
+# The tests' own module, which ctest names, is not the package's.
+unset VESK_POSTGRES_MODULE
+cli=$root/usr/bin/vesk-decoder-cli
+uri=postgresql://station:secret@localhost/archive
+got=$("$cli" --archive "$uri" --passes 2>&1 || true)
+[[ $got == *"holds a password"* ]] || fail "the packaged module is not used: '$got'"
+mv "$root/usr/lib/$multiarch/vesk-decoder/libvesk-postgres.so" "$out/module-moved-away.so"
+got=$("$cli" --archive "$uri" --passes 2>&1 || true)
+[[ $got == *"PostgreSQL support cannot be loaded: "* ]] || fail "without the module: '$got'"
 
 if [ "$with_ui" = ON ]; then
   desktop-file-validate "$root/usr/share/applications/vesk-decoder.desktop" ||

@@ -12,7 +12,7 @@
 #include <QSysInfo>
 
 #include "archive/archive_time.h"
-#include "archive/postgres_store.h"
+#include "archive/postgres_module.h"
 #include "ui/look/text_codec.h"
 #include "ui/platform/kept_settings.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "archive/archive_listener.h"
-#include "archive/postgres_store.h"
+#include "archive/postgres_module.h"
 #include "ui/look/text_codec.h"
 
 namespace vesk::ui {

@@ -12,7 +12,7 @@
 
 #include "archive/archive.h"
 #include "archive/archive_open.h"
-#include "archive/postgres_store.h"
+#include "archive/postgres_module.h"
 #include "ui/look/text_codec.h"
 
 namespace vesk::ui {
@@ -143,10 +143,7 @@ class BackgroundArchive::Worker : public QObject {
       }
       // Connecting is the server writer's, on its own thread, as often as it fails.
       server_ = std::make_unique<ServerWriter>(
-          [uri = path_](std::string& why) {
-            return std::unique_ptr<ArchiveStore>(
-                PostgresStore::Open(uri, PostgresStore::Mode::kWrite, why));
-          },
+          [uri = path_](std::string& why) { return OpenPostgresStore(uri, false, why); },
           std::chrono::milliseconds(1000), mostWaiting_);
       server_->OnSettled([this] { QMetaObject::invokeMethod(this, [this] { Report(); }); });
       return true;
