@@ -83,6 +83,6 @@ echo "a stored frame announced to another connection: median $median_ms ms, at m
 if [ -x "$build/bench/vesk-shared-window-delay" ]; then
   sql "CREATE DATABASE window_delay"
   read -r start_ms start_most_ms commit_ms commit_most_ms < <(XDG_RUNTIME_DIR="$work" \
-    "$build/bench/vesk-shared-window-delay" "$(uri window_delay)" 30 2>/dev/null)
+    VESK_POSTGRES_MODULE="$build/libvesk-postgres.so" "$build/bench/vesk-shared-window-delay" "$(uri window_delay)" 30 2>/dev/null)
   echo "a frame stored by one station, in a second station's Archive window: median $start_ms ms from the store's start (at most $start_most_ms), $commit_ms ms after its commit returned (at most $commit_most_ms); 30 transactions"
 fi
