@@ -43,7 +43,7 @@ std::unique_ptr<ArchiveListener> OpenPostgresListener(const std::string& uri, st
     error = *problem;
     return nullptr;
   }
-  auto listener = std::make_unique<PostgresListener>(PQconnectdb(uri.c_str()));
+  auto listener = std::make_unique<PostgresListener>(ConnectToServer(uri));
   pg_conn* conn = listener->conn_;
   if (PQstatus(conn) != CONNECTION_OK) {
     error = Reason(conn);

@@ -202,6 +202,14 @@ bool Ok(const Result& result) {
 
 }  // namespace
 
+pg_conn* ConnectToServer(const std::string& uri) {
+  // Keywords are read in order and the last value of one wins, so the URI's own
+  // connect_timeout, expanded from "dbname", outweighs the default before it.
+  const char* const keywords[] = {"connect_timeout", "dbname", nullptr};
+  const char* const values[] = {"10", uri.c_str(), nullptr};
+  return PQconnectdbParams(keywords, values, 1);
+}
+
 std::optional<std::string> ConnectionUriProblem(const std::string& uri) {
   char* message = nullptr;
   PQconninfoOption* options = PQconninfoParse(uri.c_str(), &message);
@@ -307,7 +315,7 @@ std::unique_ptr<PostgresStore> PostgresStore::Open(const std::string& uri, Mode 
     error = *problem;
     return nullptr;
   }
-  std::unique_ptr<PostgresStore> store(new PostgresStore(PQconnectdb(uri.c_str())));
+  std::unique_ptr<PostgresStore> store(new PostgresStore(ConnectToServer(uri)));
   if (!store->conn_) {
     error = "out of memory";
     return nullptr;

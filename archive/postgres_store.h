@@ -22,6 +22,11 @@ namespace vesk {
 // or it holds a password. The reason never repeats the URI.
 [[nodiscard]] std::optional<std::string> ConnectionUriProblem(const std::string& uri);
 
+// Connects to the server `uri` names, blocking. A server that does not answer is given up after
+// 10 s unless the URI sets its own connect_timeout, so that a writer told to finish (the window
+// closing) never waits the network's minutes for it.
+[[nodiscard]] pg_conn* ConnectToServer(const std::string& uri);
+
 // Connects a listener for the announcements of the server `uri` names.
 [[nodiscard]] std::unique_ptr<ArchiveListener> OpenPostgresListener(const std::string& uri,
                                                                     std::string& error);

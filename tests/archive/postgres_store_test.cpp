@@ -1,8 +1,13 @@
 // The PostgreSQL store's own rules: which --archive values select it, URIs with a password
-// refused, the schema made once by two first writers, newer schemas and missing ones refused.
+// refused, a silent server given up, the schema made once by two first writers, newer schemas
+// and missing ones refused.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <thread>
 
@@ -81,6 +86,31 @@ TEST_F(PostgresStoreTest, AServerThatCannotBeReachedIsTold) {
   EXPECT_FALSE(OpenArchive("postgresql://vesk@/archive?host=" + server_.SocketDir() + "/none",
                            ArchiveMode::kWrite, error));
   EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
+}
+
+// A server that takes the connection and never answers is given up: by the URI's own
+// connect_timeout, else after 10 s, where libpq alone would wait for ever.
+TEST(PostgresConnectTest, AServerThatNeverAnswersIsGivenUp) {
+  const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(silent, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), length), 0);
+  ASSERT_EQ(::listen(silent, 4), 0);
+  ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  const std::string at = "postgresql://vesk@127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+  for (const auto& [uri, most] :
+       {std::pair{at + "/archive?connect_timeout=1", 5}, std::pair{at + "/archive", 20}}) {
+    SCOPED_TRACE(uri);
+    const auto start = std::chrono::steady_clock::now();
+    std::string error;
+    EXPECT_FALSE(OpenArchive(uri, ArchiveMode::kRead, error));
+    EXPECT_NE(error.find("timeout expired"), std::string::npos) << error;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(most));
+  }
+  ::close(silent);
 }
 
 // Four first writers at once: one makes the schema, the others wait for its lock and find it.
